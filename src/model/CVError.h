@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// An error the user must see; `message` is a ready English sentence shown verbatim.
+class CVError : public std::exception {
+public:
+    explicit CVError(QString message) : message(std::move(message)), utf8(this->message.toStdString()) {}
+
+    const char* what() const noexcept override { return utf8.c_str(); }
+
+    QString message;
+
+private:
+    std::string utf8;
+};

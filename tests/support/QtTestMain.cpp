@@ -1,0 +1,12 @@
+// A GoogleTest main that runs inside a Qt application on the offscreen platform, so tests can
+// use timers, child processes, images and widgets.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,66 @@
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                  "XDG_STATE_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR"};
+}
+
+TempHome::TempHome() {
+    for (const char* name : kVariables)
+        saved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    const QByteArray home = QFile::encodeName(dir.path());
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    qputenv("XDG_DATA_DIRS", home + "/.system-share");
+    QDir().mkpath(dir.path() + QStringLiteral("/.runtime"));
+    QFile::setPermissions(dir.path() + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
+}
+
+TempHome::~TempHome() {
+    for (const auto& [name, value] : saved) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+}
+
+QStringList TempHome::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return env.toStringList();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString makeAppBundle(const QString& folder, const QString& name) {
+    const QString bundle = folder + QLatin1Char('/') + name + QStringLiteral(".app");
+    writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+             "<key>CFBundleName</key><string>" +
+                 name.toUtf8() + "</string></dict></plist>\n");
+    return bundle;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+// Points HOME, the XDG folders and TMPDIR at a fresh temporary folder for the life of the object
+// and puts the old values back afterwards, so no test touches the real home.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString path() const { return dir.path(); }
+    QString file(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+
+    // The environment a child process needs to see the same temporary home.
+    QStringList environment() const;
+
+private:
+    QTemporaryDir dir;
+    std::map<QByteArray, std::optional<QByteArray>> saved;
+};
+
+// Reads a whole file (empty when it cannot be read).
+QByteArray readAll(const QString& path);
+// Writes a whole file, creating its folder; fails the test on error.
+void writeAll(const QString& path, const QByteArray& bytes);
+// Makes a minimal app bundle folder (Contents/Info.plist with a name) and returns its path.
+QString makeAppBundle(const QString& folder, const QString& name);
