@@ -1,1 +1,244 @@
-// Work in progress.
+#include "dock/DockPrefs.h"
+
+#include "platform/DockProcess.h"
+#include "platform/PreferencesDomain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kPersistentApps = QStringLiteral("persistent-apps");
+const QString kOwnPrefix = QStringLiteral("com.qorm.corvella");
+constexpr int kRestartDelayMs = 300;
+
+bool& disabledFlag() {
+    static bool flag = false;
+    return flag;
+}
+
+PreferencesDomain& dockDomain() {
+    auto& prefs = PreferencesDomain::named(DockPrefs::domain);
+    prefs.synchronize();
+    return prefs;
+}
+
+Plist setting(const char* key) { return dockDomain().copyValue(QString::fromLatin1(key)); }
+
+void writeTiles(Plist tiles) {
+    if (disabledFlag())
+        return;
+    auto& prefs = PreferencesDomain::named(DockPrefs::domain);
+    prefs.setValue(kPersistentApps, std::move(tiles));
+    prefs.synchronize();
+}
+
+uint32_t count(const Plist& array) { return plist_array_get_size(array.get()); }
+
+plist_t at(const Plist& array, uint32_t index) { return plist_array_get_item(array.get(), index); }
+
+// Removes every element the predicate picks, from the back so indexes stay valid.
+template <typename Predicate> int removeWhere(Plist& array, Predicate picks) {
+    int removed = 0;
+    for (uint32_t i = count(array); i-- > 0;) {
+        if (picks(at(array, i))) {
+            plist_array_remove_item(array.get(), i);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool hasBundleID(plist_t tile, const QString& bundleID) {
+    const auto found = DockPrefs::bundleID(tile);
+    return found && *found == bundleID;
+}
+
+std::optional<bool> numberAsBoolean(const Plist& value) {
+    if (auto flag = PlistNode::boolean(value.get()))
+        return flag;
+    if (auto number = PlistNode::number(value.get()))
+        return *number != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace DockPrefs {
+
+void setDisabled(bool disabled) { disabledFlag() = disabled; }
+bool disabled() { return disabledFlag(); }
+
+Plist tiles() {
+    Plist value = dockDomain().copyValue(kPersistentApps);
+    // Elements that are not dictionaries never match and are written back as they are, so a
+    // stray element cannot make the whole list read as empty and be lost at the next write.
+    if (value.type() != PLIST_ARRAY)
+        return Plist::array();
+    return value;
+}
+
+std::optional<QString> bundleID(plist_t tile) {
+    return PlistNode::string(
+        PlistNode::member(PlistNode::member(tile, "tile-data"), "bundle-identifier"));
+}
+
+std::optional<QString> path(plist_t tile) {
+    const plist_t fileData = PlistNode::member(PlistNode::member(tile, "tile-data"), "file-data");
+    const auto location = PlistNode::string(PlistNode::member(fileData, "_CFURLString"));
+    if (!location)
+        return std::nullopt;
+    QString filePath;
+    if (location->startsWith(QLatin1String("file:"))) {
+        const QUrl url(*location, QUrl::StrictMode);
+        if (!url.isValid())
+            return std::nullopt;
+        filePath = url.path(QUrl::FullyDecoded);
+    } else {
+        filePath = *location;
+    }
+    if (filePath.isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(filePath);
+}
+
+QString folderURLString(const QString& path) {
+    QString folder = path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+}
+
+namespace {
+Plist fileData(const QString& path) {
+    Plist data = Plist::dictionary();
+    PlistNode::setMember(data.get(), "_CFURLString", Plist::string(folderURLString(path)));
+    PlistNode::setMember(data.get(), "_CFURLStringType", Plist::integer(15));
+    return data;
+}
+} // namespace
+
+Plist makeTile(const QString& path, const QString& label, const QString& bundleID) {
+    Plist tileData = Plist::dictionary();
+    PlistNode::setMember(tileData.get(), "file-data", fileData(path));
+    PlistNode::setMember(tileData.get(), "file-label", Plist::string(label));
+    PlistNode::setMember(tileData.get(), "file-type", Plist::integer(41));
+    PlistNode::setMember(tileData.get(), "bundle-identifier", Plist::string(bundleID));
+    Plist tile = Plist::dictionary();
+    PlistNode::setMember(tile.get(), "tile-type", Plist::string(QStringLiteral("file-tile")));
+    PlistNode::setMember(tile.get(), "tile-data", std::move(tileData));
+    return tile;
+}
+
+bool contains(const QString& id) {
+    const Plist list = tiles();
+    for (uint32_t i = 0; i < count(list); ++i) {
+        if (hasBundleID(at(list, i), id))
+            return true;
+    }
+    return false;
+}
+
+void insert(const QString& path, const QString& label, const QString& id,
+            const std::optional<QString>& before) {
+    Plist list = tiles();
+    removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); });
+    Plist tile = makeTile(path, label, id);
+    std::optional<uint32_t> position;
+    if (before) {
+        for (uint32_t i = 0; i < count(list) && !position; ++i) {
+            if (hasBundleID(at(list, i), *before))
+                position = i;
+        }
+    }
+    if (position)
+        plist_array_insert_item(list.get(), tile.release(), *position);
+    else
+        plist_array_append_item(list.get(), tile.release());
+    writeTiles(std::move(list));
+}
+
+void update(const QString& id, const QString& path, const QString& label) {
+    Plist list = tiles();
+    for (uint32_t i = 0; i < count(list); ++i) {
+        const plist_t tile = at(list, i);
+        if (!hasBundleID(tile, id))
+            continue;
+        const plist_t tileData = PlistNode::member(tile, "tile-data");
+        PlistNode::setMember(tileData, "file-data", fileData(path));
+        PlistNode::setMember(tileData, "file-label", Plist::string(label));
+        for (const char* stale : {"book", "file-mod-date"}) {
+            if (plist_dict_get_item(tileData, stale))
+                plist_dict_remove_item(tileData, stale);
+        }
+        writeTiles(std::move(list));
+        return;
+    }
+}
+
+void remove(const QString& id) {
+    Plist list = tiles();
+    if (removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); }) > 0)
+        writeTiles(std::move(list));
+}
+
+int remove(const QSet<QString>& paths) {
+    Plist list = tiles();
+    const int removed = removeWhere(list, [&](plist_t tile) {
+        const auto tilePath = path(tile);
+        return tilePath && paths.contains(*tilePath);
+    });
+    if (removed > 0)
+        writeTiles(std::move(list));
+    return removed;
+}
+
+QList<DockApp> pinnedApps() {
+    const Plist list = tiles();
+    QList<DockApp> apps;
+    for (uint32_t i = 0; i < count(list); ++i) {
+        const plist_t tile = at(list, i);
+        if (PlistNode::string(PlistNode::member(tile, "tile-type")) != QStringLiteral("file-tile"))
+            continue;
+        if (bundleID(tile).value_or(QString()).startsWith(kOwnPrefix))
+            continue;
+        const auto appPath = path(tile);
+        if (!appPath || !appPath->toLower().endsWith(QLatin1String(".app")))
+            continue;
+        auto label = PlistNode::string(PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
+        if (!label)
+            label = QFileInfo(*appPath).completeBaseName();
+        apps.append(DockApp{*appPath, *label});
+    }
+    return apps;
+}
+
+double tileSize() { return PlistNode::number(setting("tilesize").get()).value_or(48); }
+bool magnification() { return numberAsBoolean(setting("magnification")).value_or(false); }
+double largeSize() { return PlistNode::number(setting("largesize").get()).value_or(128); }
+bool autohide() { return numberAsBoolean(setting("autohide")).value_or(false); }
+QString orientation() {
+    return PlistNode::string(setting("orientation").get()).value_or(QStringLiteral("bottom"));
+}
+
+void restartSoon() {
+    if (disabledFlag())
+        return;
+    static QTimer* pending = nullptr;
+    if (!pending) {
+        pending = new QTimer;
+        pending->setSingleShot(true);
+        QObject::connect(pending, &QTimer::timeout, [] { restartNow(); });
+    }
+    pending->start(kRestartDelayMs);
+}
+
+void restartNow() {
+    if (disabledFlag())
+        return;
+    DockProcess::restart();
+}
+
+} // namespace DockPrefs

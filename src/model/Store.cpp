@@ -1,1 +1,246 @@
-// Work in progress.
+#include "model/Store.h"
+
+#include "dock/DockPrefs.h"
+#include "launchers/Launchers.h"
+#include "model/CVError.h"
+#include "model/GroupNames.h"
+#include "model/GroupsFile.h"
+#include "model/NameMark.h"
+#include "model/Paths.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+namespace {
+
+constexpr int kMaxNameLength = 40;
+
+// User-perceived characters (grapheme clusters), not UTF-16 units or bytes.
+int perceivedLength(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+template <typename Operation> void ignoringErrors(Operation operation) {
+    try {
+        operation();
+    } catch (const std::exception&) {
+        // These launcher writes are best effort: the next write or launch repairs the bundle.
+    }
+}
+
+} // namespace
+
+Store& Store::shared() {
+    static Store store;
+    return store;
+}
+
+Store::Store(QObject* parent) : QObject(parent) {
+    GroupsFile::Loaded loaded = GroupsFile::load(Paths::groupsFile());
+    list = std::move(loaded.groups);
+    setAsideUnreadableFile = loaded.unreadable;
+}
+
+std::optional<AppGroup> Store::group(const QString& id) const {
+    const qsizetype index = indexOf(id);
+    return index < 0 ? std::nullopt : std::optional(list[index]);
+}
+
+qsizetype Store::indexOf(const QString& id) const {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+QString Store::cleanName(const QString& name) {
+    QString cleaned = name.trimmed();
+    cleaned.replace(QLatin1Char('/'), QLatin1Char('-'));
+    cleaned.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return cleaned;
+}
+
+QString Store::standardizePath(const QString& path) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QStringList Store::unique(const QStringList& paths) {
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        QString standard = standardizePath(path);
+        if (!seen.contains(standard)) {
+            seen.insert(standard);
+            result.append(std::move(standard));
+        }
+    }
+    return result;
+}
+
+std::optional<QString> Store::validate(const QString& name,
+                                       const std::optional<QString>& excluding) const {
+    const QString cleaned = cleanName(name);
+    if (cleaned.isEmpty())
+        return QStringLiteral("Enter a name first");
+    if (cleaned.startsWith(QLatin1Char('.')))
+        return QStringLiteral("A name can't start with a dot");
+    if (perceivedLength(cleaned) > kMaxNameLength)
+        return QStringLiteral("Keep the name under 40 characters");
+    if (sameName(cleaned, GroupNames::newGroupName))
+        return QStringLiteral("That name belongs to the + button");
+    for (const AppGroup& group : list) {
+        if (excluding && group.id == *excluding)
+            continue;
+        if (sameName(group.name, cleaned))
+            return QStringLiteral("You already have a group called ") + cleaned;
+    }
+    return std::nullopt;
+}
+
+void Store::save() {
+    GroupsFile::save(list, Paths::groupsFile(), std::exchange(setAsideUnreadableFile, false));
+}
+
+AppGroup Store::create(const QString& name, const QStringList& apps) {
+    if (auto message = validate(name))
+        throw CVError(*message);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
+    AppGroup group{id, cleanName(name), unique(apps)};
+    Launchers::write(group);
+
+    Q_EMIT groupsWillChange();
+    list.append(group);
+    save();
+    DockPrefs::insert(GroupNames::launcherPath(group.name), GroupNames::dockLabel(group.name),
+                      GroupNames::bundleID(group.id), GroupNames::newGroupBundleID);
+    DockPrefs::restartSoon();
+    return group;
+}
+
+void Store::rename(const QString& id, const QString& newName) {
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    if (auto message = validate(newName, id))
+        throw CVError(*message);
+    const QString cleaned = cleanName(newName);
+    if (cleaned == list[index].name)
+        return;
+
+    const QString oldPath = GroupNames::launcherPath(list[index].name);
+    AppGroup renamed{id, cleaned, list[index].apps};
+    Launchers::relocate(oldPath, renamed);
+
+    Q_EMIT groupsWillChange();
+    list[index] = renamed;
+    save();
+    DockPrefs::update(GroupNames::bundleID(id), GroupNames::launcherPath(cleaned),
+                      GroupNames::dockLabel(cleaned));
+    DockPrefs::restartSoon();
+}
+
+void Store::deleteGroup(const QString& id) {
+    const auto found = group(id);
+    if (!found)
+        return;
+    DockPrefs::remove(GroupNames::bundleID(id));
+    DockPrefs::restartSoon();
+    Launchers::trash(*found);
+
+    Q_EMIT groupsWillChange();
+    list.removeIf([&](const AppGroup& g) { return g.id == id; });
+    save();
+}
+
+void Store::replaceApps(qsizetype index, QStringList apps) {
+    Q_EMIT groupsWillChange();
+    list[index].apps = std::move(apps);
+    save();
+    const AppGroup updated = list[index];
+    ignoringErrors([&] { Launchers::write(updated); });
+}
+
+void Store::add(const QStringList& paths, const QString& id) {
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    QStringList apps = unique(list[index].apps + paths);
+    if (apps == list[index].apps)
+        return;
+    replaceApps(index, std::move(apps));
+}
+
+void Store::remove(const QString& path, const QString& id) {
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    QStringList apps = list[index].apps;
+    apps.removeAll(path);
+    replaceApps(index, std::move(apps));
+}
+
+void Store::move(const QString& path, const std::optional<QString>& before, const QString& id) {
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    QStringList apps = list[index].apps;
+    const qsizetype from = apps.indexOf(path);
+    if (from < 0)
+        return;
+    apps.removeAt(from);
+    const qsizetype to = before ? apps.indexOf(*before) : -1;
+    if (to >= 0)
+        apps.insert(to, path);
+    else
+        apps.append(path);
+    if (apps == list[index].apps)
+        return;
+    replaceApps(index, std::move(apps));
+}
+
+void Store::setPrefix(const QString& mark) {
+    const QString oldMark = NameMark::current();
+    if (oldMark == mark)
+        return;
+    NameMark::store(mark);
+    for (const AppGroup& group : std::as_const(list)) {
+        ignoringErrors([&] { Launchers::relocate(GroupNames::launcherPath(group.name, oldMark), group); });
+        DockPrefs::update(GroupNames::bundleID(group.id), GroupNames::launcherPath(group.name),
+                          GroupNames::dockLabel(group.name));
+    }
+    DockPrefs::restartSoon();
+}
+
+void Store::putInDock(const QString& id) {
+    const auto found = group(id);
+    if (!found)
+        return;
+    Launchers::ensure(*found);
+    DockPrefs::insert(GroupNames::launcherPath(found->name), GroupNames::dockLabel(found->name),
+                      GroupNames::bundleID(id), GroupNames::newGroupBundleID);
+    DockPrefs::restartSoon();
+}
+
+void Store::rebuildAll() {
+    ignoringErrors([] { Launchers::writeNewGroup(); });
+    for (const AppGroup& group : std::as_const(list))
+        ignoringErrors([&] { Launchers::write(group); });
+    DockPrefs::restartSoon();
+}
+
+void Store::reconcile() {
+    Launchers::ensureNewGroup();
+    for (const AppGroup& group : std::as_const(list))
+        Launchers::ensure(group);
+}

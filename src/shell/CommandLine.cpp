@@ -1,1 +1,149 @@
-// Work in progress.
+#include "shell/CommandLine.h"
+
+#include "dock/DockPrefs.h"
+#include "model/GroupNames.h"
+#include "model/Store.h"
+#include "platform/Aliases.h"
+#include "selftest/SelfTest.h"
+#include "shell/MakeAppIcon.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString pathExtension(const QString& path) {
+    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1);
+}
+
+std::optional<AppGroup> groupNamed(const QString& name) {
+    for (const AppGroup& group : Store::shared().groups()) {
+        if (QString::compare(group.name, name, Qt::CaseInsensitive) == 0)
+            return group;
+    }
+    return std::nullopt;
+}
+
+int fail(const QString& message) {
+    printLine(message);
+    return 1;
+}
+
+int createGroup(const QStringList& args) {
+    const qsizetype flag = args.indexOf(QStringLiteral("--create"));
+    const QString name = args.at(flag + 1);
+    QStringList apps;
+    for (qsizetype i = flag + 2; i < args.size(); ++i) {
+        if (auto path = CommandLine::appPath(args[i]))
+            apps.append(*path);
+    }
+    AppGroup group;
+    try {
+        group = Store::shared().create(name, apps);
+    } catch (const std::exception& error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    DockPrefs::restartNow();
+    printLine(QStringLiteral("Created %1 with %2 apps: %3")
+                  .arg(group.name, QString::number(group.apps.size()),
+                       GroupNames::launcherPath(group.name)));
+    return 0;
+}
+
+int renameGroup(const QStringList& args) {
+    const QString oldName = *CommandLine::arg(args, QStringLiteral("--rename"));
+    const qsizetype flag = args.indexOf(QStringLiteral("--rename"));
+    if (flag + 2 >= args.size())
+        return fail(QStringLiteral("No group called ") + oldName);
+    const QString newName = args[flag + 2];
+    const auto group = groupNamed(oldName);
+    if (!group)
+        return fail(QStringLiteral("No group called ") + oldName);
+    try {
+        Store::shared().rename(group->id, newName);
+    } catch (const std::exception& error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    DockPrefs::restartNow();
+    printLine(QStringLiteral("Renamed to ") + newName);
+    return 0;
+}
+
+int deleteGroup(const QStringList& args) {
+    const QString name = *CommandLine::arg(args, QStringLiteral("--delete"));
+    const auto group = groupNamed(name);
+    if (!group)
+        return fail(QStringLiteral("No group called ") + name);
+    Store::shared().deleteGroup(group->id);
+    DockPrefs::restartNow();
+    printLine(QStringLiteral("Deleted ") + group->name);
+    return 0;
+}
+
+} // namespace
+
+namespace CommandLine {
+
+std::optional<QString> arg(const QStringList& args, const QString& flag) {
+    const qsizetype index = args.indexOf(flag);
+    if (index < 0 || index + 1 >= args.size())
+        return std::nullopt;
+    return args[index + 1];
+}
+
+Mode chooseMode(const QStringList& args) {
+    if (arg(args, QStringLiteral("--make-app-icon")))
+        return Mode::MakeAppIcon;
+    if (args.contains(QStringLiteral("--selftest")))
+        return Mode::SelfTest;
+    if (arg(args, QStringLiteral("--create")))
+        return Mode::Create;
+    if (arg(args, QStringLiteral("--rename")))
+        return Mode::Rename;
+    if (arg(args, QStringLiteral("--delete")))
+        return Mode::Delete;
+    if (arg(args, QStringLiteral("--snapshot")))
+        return Mode::Snapshot;
+    return Mode::MenuBar;
+}
+
+std::optional<QString> appPath(const QString& path) {
+    const QString resolved = Aliases::resolve(QDir::current().absoluteFilePath(path));
+    if (pathExtension(resolved).toLower() != QLatin1String("app"))
+        return std::nullopt;
+    return QDir::cleanPath(resolved);
+}
+
+int run(Mode mode, const QStringList& args) {
+    switch (mode) {
+    case Mode::MakeAppIcon:
+        return MakeAppIcon::run(*arg(args, QStringLiteral("--make-app-icon")));
+    case Mode::Create:
+        return createGroup(args);
+    case Mode::Rename:
+        return renameGroup(args);
+    case Mode::Delete:
+        return deleteGroup(args);
+    case Mode::SelfTest:
+        return SelfTest::run() ? 0 : 1;
+    case Mode::Snapshot:
+        return fail(QStringLiteral("Snapshots can't be rendered by this build of Corvella"));
+    case Mode::MenuBar:
+        break;
+    }
+    return 1;
+}
+
+} // namespace CommandLine

@@ -1,1 +1,29 @@
-int main() { return 0; }
+// Entry point of the main program: one command-line mode, or the menu-bar program.
+#include "platform/AppBundle.h"
+#include "platform/LaunchServices.h"
+#include "shell/CommandLine.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    const CommandLine::Mode mode = CommandLine::chooseMode(args);
+    if (mode != CommandLine::Mode::MenuBar) {
+        // Command-line modes draw images but open no window, so they need no display.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return CommandLine::run(mode, args);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Like Launch Services on a program's start: the bundle claims the "corvella" scheme.
+    LaunchServices::registerBundle(AppBundle::mainBundle());
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/AppGroup.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The groups file: a pretty-printed JSON array of {"apps", "id", "name"} objects.
+namespace GroupsFile {
+
+// Members in sorted order, two-space indentation, " : " between key and value and "\/" for
+// every slash, as the groups file has always been written.
+QByteArray encode(const QList<AppGroup>& groups);
+
+// Any valid JSON of the right shape; nothing when any group lacks a member or has one of the
+// wrong type.
+std::optional<QList<AppGroup>> decode(const QByteArray& bytes);
+
+struct Loaded {
+    QList<AppGroup> groups;
+    bool unreadable = false; // the file exists but could not be read or decoded
+};
+// Never touches the file.
+Loaded load(const QString& path);
+
+// Creates the folder, then writes atomically. Failures are silent: the caller keeps its list.
+// With `setAsideExisting`, the file found there is first renamed to "<name>.unreadable-<time>"
+// so an undecodable file is never overwritten.
+void save(const QList<AppGroup>& groups, const QString& path, bool setAsideExisting = false);
+
+} // namespace GroupsFile

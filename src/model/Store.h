@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/AppGroup.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Owns the user's groups: the list in memory, its copy in the groups file, and, through every
+// operation, each group's launcher bundle and Dock tile kept in step with it. Main thread only.
+class Store : public QObject {
+    Q_OBJECT
+
+public:
+    // The program's one store, created (and its file loaded) on first use.
+    static Store& shared();
+
+    // Loads the groups file of the current support folder.
+    explicit Store(QObject* parent = nullptr);
+
+    const QList<AppGroup>& groups() const { return list; }
+    std::optional<AppGroup> group(const QString& id) const;
+
+    // Nothing when the name is acceptable, else the message to show.
+    std::optional<QString> validate(const QString& name,
+                                    const std::optional<QString>& excluding = std::nullopt) const;
+
+    static QString cleanName(const QString& name);
+    static QString standardizePath(const QString& path);
+    static QStringList unique(const QStringList& paths);
+
+    // Throw CVError (or a launcher error) when the user must be told why nothing happened.
+    AppGroup create(const QString& name, const QStringList& apps);
+    void rename(const QString& id, const QString& newName);
+
+    void deleteGroup(const QString& id);
+    void add(const QStringList& paths, const QString& id);
+    void remove(const QString& path, const QString& id);
+    void move(const QString& path, const std::optional<QString>& before, const QString& id);
+    void setPrefix(const QString& mark);
+    void putInDock(const QString& id);
+    void rebuildAll();
+    void reconcile();
+
+    // Writes the whole list to the groups file; never fails visibly.
+    void save();
+
+Q_SIGNALS:
+    // Announced just before the list changes.
+    void groupsWillChange();
+
+private:
+    qsizetype indexOf(const QString& id) const;
+    void replaceApps(qsizetype index, QStringList apps);
+
+    QList<AppGroup> list;
+    bool setAsideUnreadableFile = false;
+};

@@ -1,0 +1,140 @@
+#include "model/GroupsFile.h"
+#include "model/Paths.h"
+#include "model/Store.h"
+#include "platform/AppBundle.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GroupsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Paths::setRootOverride(std::nullopt);
+        Paths::setSupportOverride(std::nullopt);
+        AppBundle::setMainExecutable(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
+    }
+    TempHome home;
+};
+
+TEST_F(GroupsFileTest, WritesTheExactFormat) {
+    const QByteArray expected = "[\n"
+                                "  {\n"
+                                "    \"apps\" : [\n"
+                                "      \"\\/Applications\\/Safari.app\",\n"
+                                "      \"\\/System\\/Applications\\/Mail.app\"\n"
+                                "    ],\n"
+                                "    \"id\" : \"3fa85f64\",\n"
+                                "    \"name\" : \"Work\"\n"
+                                "  },\n"
+                                "  {\n"
+                                "    \"apps\" : [\n"
+                                "\n"
+                                "    ],\n"
+                                "    \"id\" : \"0badc0de\",\n"
+                                "    \"name\" : \"Caf\xc3\xa9 \\\"\xf0\x9f\x8e\xac\\\" \\\\ \\t\"\n"
+                                "  }\n"
+                                "]";
+    const QList<AppGroup> groups{
+        {QStringLiteral("3fa85f64"), QStringLiteral("Work"),
+         {QStringLiteral("/Applications/Safari.app"), QStringLiteral("/System/Applications/Mail.app")}},
+        {QStringLiteral("0badc0de"), QStringLiteral("Café \"🎬\" \\ \t"), {}}};
+    EXPECT_EQ(GroupsFile::encode(groups), expected);
+    EXPECT_EQ(GroupsFile::decode(expected), groups);
+    EXPECT_EQ(GroupsFile::encode({}), QByteArray("[\n\n]"));
+}
+
+struct LoadCase {
+    const char* name;
+    QByteArray bytes;
+    int groups;
+};
+
+class GroupsFileLoad : public GroupsFileTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(GroupsFileLoad, ReadsOrStartsEmpty) {
+    writeAll(Paths::groupsFile(), GetParam().bytes);
+    const Store store;
+    EXPECT_EQ(store.groups().size(), GetParam().groups);
+    EXPECT_EQ(readAll(Paths::groupsFile()), GetParam().bytes) << "loading never touches the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GroupsFileLoad,
+    ::testing::Values(
+        LoadCase{"EmptyArray", "[]", 0},
+        LoadCase{"UnescapedSlashesAnyWhitespace",
+                 R"([{"name":"A","id":"1","apps":["/Applications/A.app"]},{"id":"2","apps":[],"name":"B"}])",
+                 2},
+        LoadCase{"ExtraMember", R"([{"apps":[],"id":"1","name":"A","color":"red"}])", 1},
+        LoadCase{"OneGroupLacksApps", R"([{"apps":[],"id":"1","name":"A"},{"id":"2","name":"B"}])", 0},
+        LoadCase{"NameOfWrongType", R"([{"apps":[],"id":"1","name":7}])", 0},
+        LoadCase{"AppOfWrongType", R"([{"apps":["/A.app",1],"id":"1","name":"A"}])", 0},
+        LoadCase{"TopLevelObject", R"({"apps":[],"id":"1","name":"A"})", 0},
+        LoadCase{"NotJson", "[{\"apps\":", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(GroupsFileTest, MissingFileStartsEmptyAndFirstSaveWritesOneGroup) {
+    Store store;
+    EXPECT_TRUE(store.groups().isEmpty());
+    store.create(QStringLiteral("Work"), {});
+    const auto saved = GroupsFile::decode(readAll(Paths::groupsFile()));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 1);
+    EXPECT_EQ(saved->first().name, QStringLiteral("Work"));
+}
+
+TEST_F(GroupsFileTest, ExtraMemberIsDroppedAtNextSaveAndNonAsciiSurvives) {
+    writeAll(Paths::groupsFile(),
+             R"([{"apps":["/A.app"],"id":"1a2b3c4d","name":"Vid\u00e9o \ud83c\udfac","color":"red"}])");
+    Store store;
+    store.save();
+    const QByteArray bytes = readAll(Paths::groupsFile());
+    EXPECT_FALSE(bytes.contains("color"));
+    EXPECT_TRUE(bytes.contains("\"name\" : \"Vid\xc3\xa9o \xf0\x9f\x8e\xac\""));
+    EXPECT_EQ(Store().groups(), store.groups());
+}
+
+TEST_F(GroupsFileTest, UndecodableFileIsSetAsideBeforeTheFirstSave) {
+    const QByteArray damaged = "[{\"apps\": [\"/A.app\"], \"id\": \"1\", \"name\": \"Wo";
+    writeAll(Paths::groupsFile(), damaged);
+    Store store;
+    EXPECT_TRUE(store.groups().isEmpty());
+    store.save();
+    const QStringList kept = QDir(Paths::supportFolder())
+                                 .entryList({QStringLiteral("groups.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readAll(Paths::supportFolder() + QLatin1Char('/') + kept.first()), damaged);
+    EXPECT_EQ(readAll(Paths::groupsFile()), QByteArray("[\n\n]"));
+    store.save();
+    EXPECT_EQ(QDir(Paths::supportFolder()).entryList({QStringLiteral("groups.json.unreadable-*")}).size(), 1)
+        << "only the damaged file is set aside, not our own saves";
+}
+
+TEST_F(GroupsFileTest, SupportOverrideCreatesTheFolderAndLeavesTheUsersFileAlone) {
+    writeAll(Paths::groupsFile(), "[]");
+    const QString sandbox = home.file(QStringLiteral("sandbox/Support"));
+    Paths::setSupportOverride(sandbox);
+    Store store;
+    store.save();
+    Paths::setSupportOverride(std::nullopt);
+    EXPECT_EQ(readAll(sandbox + QStringLiteral("/groups.json")), QByteArray("[\n\n]"));
+    EXPECT_EQ(readAll(Paths::groupsFile()), QByteArray("[]"));
+}
+
+TEST_F(GroupsFileTest, SaveThatCannotWriteIsSilentAndKeepsTheList) {
+    // A plain file where the support folder's parent should be: no folder can be made there.
+    writeAll(home.file(QStringLiteral("blocked")), "not a folder");
+    Paths::setSupportOverride(home.file(QStringLiteral("blocked/Support")));
+    Store store;
+    store.create(QStringLiteral("Work"), {});
+    EXPECT_EQ(store.groups().size(), 1);
+    EXPECT_EQ(readAll(home.file(QStringLiteral("blocked"))), QByteArray("not a folder"));
+    Paths::setSupportOverride(std::nullopt);
+}
+
+} // namespace
