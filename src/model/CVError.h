@@ -8,7 +8,7 @@
 // An error the user must see; `message` is a ready English sentence shown verbatim.
 class CVError : public std::exception {
 public:
-    explicit CVError(QString message) : message(std::move(message)), utf8(this->message.toStdString()) {}
+    explicit CVError(QString text) : message(std::move(text)), utf8(message.toStdString()) {}
 
     const char* what() const noexcept override { return utf8.c_str(); }
 

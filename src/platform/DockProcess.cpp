@@ -6,7 +6,12 @@
 namespace DockProcess {
 
 void restart() {
-    QProcess::startDetached(QStringLiteral("/usr/bin/killall"), {QStringLiteral("Dock")});
+    QProcess killall;
+    killall.setProgram(QStringLiteral("/usr/bin/killall"));
+    killall.setArguments({QStringLiteral("Dock")});
+    killall.setStandardOutputFile(QProcess::nullDevice());
+    killall.setStandardErrorFile(QProcess::nullDevice());
+    killall.startDetached();
 }
 
 } // namespace DockProcess

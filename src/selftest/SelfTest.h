@@ -14,7 +14,7 @@ namespace SelfTest {
 // Prints each check as it is made ("PASS name" / "FAIL name") and remembers the outcome.
 class Report {
 public:
-    explicit Report(std::FILE* out = stdout) : out(out) {}
+    explicit Report(std::FILE* stream = stdout) : out(stream) {}
     void check(const QString& name, bool passed);
     void unexpected(const QString& description);
     void print(const QString& line);

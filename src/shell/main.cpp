@@ -6,7 +6,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+namespace {
+// The program logs nothing; Qt's own diagnostics are dropped too.
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+} // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(dropMessage);
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

@@ -13,7 +13,7 @@ WriteWatch::WriteWatch(const QString& filePath) : name(QFileInfo(filePath).fileN
     const QString folder = QFileInfo(filePath).absolutePath();
     QDir().mkpath(folder);
     fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CREATE);
 }
 
 WriteWatch::~WriteWatch() {

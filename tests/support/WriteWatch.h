@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Counts how many times a file is replaced or written (atomic renames onto it and closes after
-// writing), by watching its folder with inotify. The folder must exist when watching starts.
+// Counts the atomic writes of a file (its creation, or a temporary file renamed onto it) by
+// watching its folder with inotify; the folder is made if it is missing.
 class WriteWatch {
 public:
     explicit WriteWatch(const QString& filePath);

@@ -1,0 +1,355 @@
+// The alert drawn with plain Xlib, so the launcher needs no GUI toolkit. Its X connection is
+// watched from the Qt event loop, which keeps serving later Dock events while the alert is up.
+#include "Alert.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 420;
+constexpr int kMargin = 20;
+constexpr int kGap = 10;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 28;
+
+// Core X fonts, best first; the server's default font backs them all.
+const char* const kBoldFonts[] = {"-*-helvetica-bold-r-normal--14-*-*-*-*-*-iso8859-1",
+                                  "-misc-fixed-bold-r-normal--13-*-*-*-*-*-iso8859-1"};
+const char* const kRegularFonts[] = {"-*-helvetica-medium-r-normal--12-*-*-*-*-*-iso8859-1",
+                                     "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1",
+                                     "fixed"};
+
+// A failed request (say, focusing a window a window manager has not mapped yet) must not end
+// the process, which Xlib's default handler would do.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A font and whether it was loaded by us (the server's default font is only borrowed).
+struct AlertFont {
+    XFontStruct* info = nullptr;
+    bool loaded = false;
+};
+
+template <size_t N> AlertFont loadFont(Display* display, const char* const (&names)[N]) {
+    for (const char* name : names) {
+        if (XFontStruct* font = XLoadQueryFont(display, name))
+            return {font, true};
+    }
+    return {XQueryFont(display, XGContextFromGC(DefaultGC(display, DefaultScreen(display)))),
+            false};
+}
+
+void freeFont(Display* display, const AlertFont& font) {
+    if (font.loaded)
+        XFreeFont(display, font.info);
+    else if (font.info)
+        XFreeFontInfo(nullptr, font.info, 1);
+}
+
+void useFont(Display* display, GC gc, const AlertFont& font) {
+    if (font.loaded)
+        XSetFont(display, gc, font.info->fid);
+}
+
+unsigned long color(Display* display, unsigned short r, unsigned short g, unsigned short b,
+                    unsigned long fallback) {
+    XColor c{};
+    c.red = static_cast<unsigned short>(r * 257);
+    c.green = static_cast<unsigned short>(g * 257);
+    c.blue = static_cast<unsigned short>(b * 257);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c))
+        return fallback;
+    return c.pixel;
+}
+
+int textWidth(XFontStruct* font, const QByteArray& text) {
+    return XTextWidth(font, text.constData(), static_cast<int>(text.size()));
+}
+
+// Breaks the text into lines no wider than `width`, at spaces.
+std::vector<QByteArray> wrap(XFontStruct* font, const QByteArray& text, int width) {
+    std::vector<QByteArray> lines;
+    QByteArray line;
+    for (const QByteArray& word : text.split(' ')) {
+        const QByteArray candidate = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && textWidth(font, candidate) > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines;
+}
+
+int lineHeight(XFontStruct* font) {
+    return font->ascent + font->descent;
+}
+
+class X11Alert final : public Alert {
+  public:
+    X11Alert(Display* display, AlertFont bold, AlertFont regular, const QString& message,
+             const QString& informative, std::function<void()> dismissed);
+    ~X11Alert() override;
+    X11Alert(const X11Alert&) = delete;
+    X11Alert& operator=(const X11Alert&) = delete;
+
+    void raise() override;
+
+  private:
+    void drain();
+    void handle(const XEvent& event);
+    void draw();
+    void focus();
+    void dismiss();
+    bool onButton(int x, int y) const {
+        return x >= buttonX && x < buttonX + kButtonWidth && y >= buttonY &&
+               y < buttonY + kButtonHeight;
+    }
+
+    Display* display;
+    Window window = 0;
+    GC gc = nullptr;
+    AlertFont bold;
+    AlertFont regular;
+    XFontStruct* boldFont;
+    XFontStruct* regularFont;
+    QByteArray message;
+    std::vector<QByteArray> informativeLines;
+    int height = 0;
+    int buttonX = 0;
+    int buttonY = 0;
+    bool pressed = false;
+    bool done = false;
+    unsigned long background, foreground, secondary, accent, accentPressed, buttonText;
+    Atom deleteWindow;
+    std::function<void()> onDismissed;
+    QSocketNotifier notifier;
+};
+
+X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
+                   const QString& messageText, const QString& informative,
+                   std::function<void()> dismissed)
+    : display(d), bold(boldText), regular(regularText), boldFont(bold.info),
+      regularFont(regular.info), message(messageText.toLatin1()), onDismissed(std::move(dismissed)),
+      notifier(ConnectionNumber(d), QSocketNotifier::Read) {
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    background = color(display, 0xEC, 0xEC, 0xEC, WhitePixel(display, screen));
+    foreground = color(display, 0x1D, 0x1D, 0x1F, BlackPixel(display, screen));
+    secondary = color(display, 0x4A, 0x4A, 0x4F, BlackPixel(display, screen));
+    accent = color(display, 0x00, 0x7A, 0xFF, BlackPixel(display, screen));
+    accentPressed = color(display, 0x00, 0x5F, 0xCC, BlackPixel(display, screen));
+    buttonText = WhitePixel(display, screen);
+
+    informativeLines = wrap(regularFont, informative.toLatin1(), kWidth - 2 * kMargin);
+    height = kMargin + lineHeight(boldFont) + kGap +
+             static_cast<int>(informativeLines.size()) * lineHeight(regularFont) + 2 * kGap +
+             kButtonHeight + kMargin;
+    buttonX = kWidth - kMargin - kButtonWidth;
+    buttonY = height - kMargin - kButtonHeight;
+
+    const int screenWidth = DisplayWidth(display, screen);
+    const int screenHeight = DisplayHeight(display, screen);
+    window = XCreateSimpleWindow(display, root, std::max(0, (screenWidth - kWidth) / 2),
+                                 std::max(0, (screenHeight - height) / 3), kWidth,
+                                 static_cast<unsigned>(height), 0, foreground, background);
+    XSelectInput(display, window,
+                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                     StructureNotifyMask);
+
+    XStoreName(display, window, message.constData());
+    const QByteArray utf8Title = messageText.toUtf8();
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8Title.constData()),
+                    static_cast<int>(utf8Title.size()));
+    XClassHint classHint{const_cast<char*>("corvellalauncher"),
+                         const_cast<char*>("CorvellaLauncher")};
+    XSetClassHint(display, window, &classHint);
+
+    XSizeHints* sizeHints = XAllocSizeHints();
+    sizeHints->flags = PPosition | PMinSize | PMaxSize;
+    sizeHints->min_width = sizeHints->max_width = kWidth;
+    sizeHints->min_height = sizeHints->max_height = height;
+    XSetWMNormalHints(display, window, sizeHints);
+    XFree(sizeHints);
+    XWMHints* wmHints = XAllocWMHints();
+    wmHints->flags = InputHint | StateHint;
+    wmHints->input = True;
+    wmHints->initial_state = NormalState;
+    XSetWMHints(display, window, wmHints);
+    XFree(wmHints);
+
+    deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deleteWindow, 1);
+    Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+    Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+
+    XGCValues values{};
+    gc = XCreateGC(display, window, 0, &values);
+
+    QObject::connect(&notifier, &QSocketNotifier::activated, [this] { drain(); });
+    XMapRaised(display, window);
+    XFlush(display);
+    // Events Xlib has already read never wake the notifier.
+    QTimer::singleShot(0, &notifier, [this] { drain(); });
+}
+
+X11Alert::~X11Alert() {
+    notifier.setEnabled(false);
+    if (!done)
+        XDestroyWindow(display, window);
+    XFreeGC(display, gc);
+    freeFont(display, bold);
+    freeFont(display, regular);
+    XCloseDisplay(display);
+}
+
+void X11Alert::raise() {
+    if (done)
+        return;
+    XMapRaised(display, window);
+    focus();
+    XFlush(display);
+}
+
+void X11Alert::drain() {
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (!done && event.xany.window == window)
+            handle(event);
+    }
+}
+
+void X11Alert::handle(const XEvent& event) {
+    switch (event.type) {
+    case MapNotify:
+        focus();
+        break;
+    case Expose:
+        if (event.xexpose.count == 0)
+            draw();
+        break;
+    case KeyPress: {
+        XKeyEvent key = event.xkey;
+        const KeySym sym = XLookupKeysym(&key, 0);
+        if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape)
+            dismiss();
+        break;
+    }
+    case ButtonPress:
+        if (event.xbutton.button == Button1 && onButton(event.xbutton.x, event.xbutton.y)) {
+            pressed = true;
+            draw();
+        }
+        break;
+    case ButtonRelease:
+        if (event.xbutton.button == Button1 && pressed) {
+            pressed = false;
+            if (onButton(event.xbutton.x, event.xbutton.y))
+                dismiss();
+            else
+                draw();
+        }
+        break;
+    case ClientMessage:
+        if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
+            dismiss();
+        break;
+    default:
+        break;
+    }
+}
+
+void X11Alert::draw() {
+    XSetForeground(display, gc, background);
+    XFillRectangle(display, window, gc, 0, 0, kWidth, static_cast<unsigned>(height));
+
+    int baseline = kMargin + boldFont->ascent;
+    useFont(display, gc, bold);
+    XSetForeground(display, gc, foreground);
+    XDrawString(display, window, gc, kMargin, baseline, message.constData(),
+                static_cast<int>(message.size()));
+
+    baseline += boldFont->descent + kGap + regularFont->ascent;
+    useFont(display, gc, regular);
+    XSetForeground(display, gc, secondary);
+    for (const QByteArray& line : informativeLines) {
+        XDrawString(display, window, gc, kMargin, baseline, line.constData(),
+                    static_cast<int>(line.size()));
+        baseline += lineHeight(regularFont);
+    }
+
+    XSetForeground(display, gc, pressed ? accentPressed : accent);
+    XFillRectangle(display, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
+    const QByteArray ok("OK");
+    XSetForeground(display, gc, buttonText);
+    XDrawString(display, window, gc, buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
+                buttonY + (kButtonHeight + regularFont->ascent - regularFont->descent) / 2,
+                ok.constData(), static_cast<int>(ok.size()));
+    XFlush(display);
+}
+
+void X11Alert::focus() {
+    // Like an app that activates itself ignoring other apps: ask the window manager, if there
+    // is one, and set the focus directly for when there is none.
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = window;
+    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 2; // from a pager: the window manager must not refuse it
+    activate.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
+void X11Alert::dismiss() {
+    if (done)
+        return;
+    done = true;
+    XDestroyWindow(display, window);
+    XFlush(display);
+    QTimer::singleShot(0, &notifier, onDismissed);
+}
+
+} // namespace
+
+std::unique_ptr<Alert> Alert::show(const QString& message, const QString& informative,
+                                   std::function<void()> dismissed) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    XSetErrorHandler(ignoreErrors);
+    const AlertFont bold = loadFont(display, kBoldFonts);
+    const AlertFont regular = loadFont(display, kRegularFonts);
+    if (!bold.info || !regular.info) {
+        freeFont(display, bold);
+        freeFont(display, regular);
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::make_unique<X11Alert>(display, bold, regular, message, informative,
+                                      std::move(dismissed));
+}

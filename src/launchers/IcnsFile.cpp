@@ -1,0 +1,201 @@
+#include "launchers/IcnsFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype headerSize = 8;
+// Real icon files stay far below this; a larger file named as an icon is read only this far.
+constexpr qint64 maxFileSize = 64 * 1024 * 1024;
+
+const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+
+// PNG element types, one per size. The 1x types of the Retina era are what ImageIO writes and
+// what Pillow reads; libicns 0.8 lists only ic08 to ic10 with their sizes.
+constexpr std::array<std::pair<int, const char*>, 7> pngTypes{{{16, "icp4"},
+                                                               {32, "icp5"},
+                                                               {64, "icp6"},
+                                                               {128, "ic07"},
+                                                               {256, "ic08"},
+                                                               {512, "ic09"},
+                                                               {1024, "ic10"}}};
+
+// Elements that hold no image of their own: masks of the legacy icons and metadata.
+bool holdsNoImage(const QByteArray& type) {
+    static const std::array<QByteArray, 10> others{"s8mk", "l8mk", "h8mk", "t8mk", "TOC ",
+                                                   "icnV", "name", "info", "sbtp", "slct"};
+    return std::find(others.begin(), others.end(), type) != others.end();
+}
+
+bool isPng(const QByteArray& data) {
+    return data.startsWith(pngSignature);
+}
+
+std::optional<QByteArray> readIcnsBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(maxFileSize);
+    if (!bytes.startsWith("icns"))
+        return std::nullopt;
+    return bytes;
+}
+
+QImage decodePng(const QByteArray& data) {
+    QImage image;
+    if (!image.loadFromData(data, "PNG"))
+        return {};
+    return image;
+}
+
+} // namespace
+
+namespace IcnsFile {
+
+QByteArray elementType(int px) {
+    for (const auto& [size, type] : pngTypes) {
+        if (size == px)
+            return QByteArray(type);
+    }
+    return {};
+}
+
+QByteArray pngData(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (image.isNull() || !writer.write(image))
+        return {};
+    return bytes;
+}
+
+QByteArray assemble(const QList<Element>& elements) {
+    qsizetype total = headerSize;
+    for (const Element& element : elements)
+        total += headerSize + element.data.size();
+    QByteArray file;
+    file.reserve(total);
+    const auto appendLength = [&file](qsizetype length) {
+        char bigEndian[4];
+        qToBigEndian(static_cast<quint32>(length), bigEndian);
+        file.append(bigEndian, 4);
+    };
+    file.append("icns", 4);
+    appendLength(total);
+    for (const Element& element : elements) {
+        file.append(element.type.leftJustified(4, ' ', true));
+        appendLength(headerSize + element.data.size());
+        file.append(element.data);
+    }
+    return file;
+}
+
+std::optional<QList<Element>> readElements(const QByteArray& file) {
+    if (file.size() < headerSize || !file.startsWith("icns"))
+        return std::nullopt;
+    // A header that claims more than the file holds belongs to a cut-off file: read what is
+    // there. One that claims less ends the file early.
+    const qsizetype end =
+        std::min<qsizetype>(file.size(), qFromBigEndian<quint32>(file.data() + 4));
+    QList<Element> elements;
+    qsizetype at = headerSize;
+    while (end - at >= headerSize) {
+        const qsizetype length = qFromBigEndian<quint32>(file.data() + at + 4);
+        if (length < headerSize || length > end - at)
+            break;
+        elements.append({file.mid(at, 4), file.mid(at + headerSize, length - headerSize)});
+        at += length;
+    }
+    return elements;
+}
+
+QByteArray encode(const QList<QImage>& images) {
+    QList<Element> elements;
+    for (const QImage& image : images) {
+        const QByteArray type =
+            image.width() == image.height() ? elementType(image.width()) : QByteArray();
+        const QByteArray png = type.isEmpty() ? QByteArray() : pngData(image);
+        if (png.isEmpty())
+            return {};
+        elements.append({type, png});
+    }
+    return assemble(elements);
+}
+
+std::optional<QList<QImage>> decodeImages(const QString& path) {
+    const std::optional<QByteArray> bytes = readIcnsBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QList<Element>> elements = readElements(*bytes);
+    if (!elements)
+        return std::nullopt;
+    QList<QImage> images;
+    for (const Element& element : *elements) {
+        if (!isPng(element.data))
+            continue;
+        QImage image = decodePng(element.data);
+        if (!image.isNull())
+            images.append(std::move(image));
+    }
+    return images;
+}
+
+int imageCount(const QString& path) {
+    const std::optional<QByteArray> bytes = readIcnsBytes(path);
+    const std::optional<QList<Element>> elements = bytes ? readElements(*bytes) : std::nullopt;
+    if (!elements)
+        return 0;
+    return static_cast<int>(std::count_if(elements->begin(), elements->end(),
+                                          [](const Element& e) { return !holdsNoImage(e.type); }));
+}
+
+QImage bestImage(const QString& path, int px) {
+    const std::optional<QByteArray> bytes = readIcnsBytes(path);
+    const std::optional<QList<Element>> elements = bytes ? readElements(*bytes) : std::nullopt;
+    if (!elements)
+        return {};
+    // Sizes come from the PNG headers, so only the chosen image is decoded.
+    struct Candidate {
+        int width;
+        const QByteArray* data;
+    };
+    std::vector<Candidate> candidates;
+    for (const Element& element : *elements) {
+        if (!isPng(element.data))
+            continue;
+        QBuffer buffer;
+        buffer.setData(element.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        const QSize size = reader.size();
+        if (size.isValid() && !size.isEmpty())
+            candidates.push_back({size.width(), &element.data});
+    }
+    // Images at least px wide first, smallest first; then the smaller ones, largest first.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [px](const Candidate& a, const Candidate& b) {
+                         const bool aBig = a.width >= px;
+                         const bool bBig = b.width >= px;
+                         if (aBig != bBig)
+                             return aBig;
+                         return aBig ? a.width < b.width : a.width > b.width;
+                     });
+    for (const Candidate& candidate : candidates) {
+        QImage image = decodePng(*candidate.data);
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+} // namespace IcnsFile

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Our own ICNS writer and reader: a big-endian container of typed elements, written with one
+// PNG-compressed element per image.
+namespace IcnsFile {
+
+struct Element {
+    QByteArray type; // four bytes, such as "ic08"
+    QByteArray data; // the payload without the element's 8-byte header
+};
+
+// The element type for a square image of px pixels, or empty when ICNS has none.
+QByteArray elementType(int px);
+
+// The image as PNG bytes, or empty when it cannot be encoded. Safe to call from any thread.
+QByteArray pngData(const QImage& image);
+
+// A whole ICNS file holding the elements in the given order.
+QByteArray assemble(const QList<Element>& elements);
+
+// The elements of an ICNS file in file order; nothing when the bytes are not ICNS. A damaged
+// file gives the elements before the damage.
+std::optional<QList<Element>> readElements(const QByteArray& file);
+
+// One PNG-compressed element per image, in the given order; empty when an image is null, not
+// square of a size ICNS has a type for, or cannot be encoded.
+QByteArray encode(const QList<QImage>& images);
+
+// Every decodable image, in file order, skipping elements it cannot decode (legacy RLE, masks,
+// "TOC ", JPEG 2000…); nothing when the file cannot be read or is not ICNS.
+std::optional<QList<QImage>> decodeImages(const QString& path);
+
+// The number of image elements the file holds (everything but masks and metadata such as
+// "TOC ", "icnV", "name" and "info"), 0 when unreadable.
+int imageCount(const QString& path);
+
+// The decodable image best suited for drawing at px pixels: the smallest at least px wide, else
+// the largest. Only that one is decoded. Null when the file holds none.
+QImage bestImage(const QString& path, int px);
+
+} // namespace IcnsFile

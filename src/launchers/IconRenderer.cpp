@@ -1,0 +1,412 @@
+#include "launchers/IconRenderer.h"
+
+#include "launchers/IcnsFile.h"
+#include "model/CVError.h"
+#include "platform/FileIcons.h"
+
+#include <QColorSpace>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <vector>
+
+namespace {
+
+// The square that all three icons share, in y-up pixels.
+struct TileGeometry {
+    explicit TileGeometry(double s) : m(s * 100 / 1024), w(s - 2 * m) {}
+    double m;
+    double w;
+    double left() const { return m; }
+    double bottom() const { return m; }
+    double top() const { return m + w; }
+    QRectF rect() const { return {m, m, w, w}; }
+};
+
+QPainterPath roundedSquare(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A slot of a grid of equal squares laid out from the top-left corner of `inner`, left to right,
+// then top to bottom, in y-up pixels.
+QRectF gridSlot(double left, double top, double cell, double gap, int columns, int index) {
+    const int column = index % columns;
+    const int row = index / columns;
+    return {left + column * (cell + gap), top - (row + 1) * cell - row * gap, cell, cell};
+}
+
+struct Shadow {
+    QPointF offset; // y-up pixels
+    double blur;    // as CoreGraphics takes it: a Gaussian of standard deviation blur / 2
+    QColor color;
+};
+
+// One pass of a box blur of odd width 2 × radius + 1 along rows, with zero outside the buffer.
+void boxBlurRows(const std::vector<float>& in, std::vector<float>& out, int w, int h, int radius) {
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int y = 0; y < h; ++y) {
+        const float* src = in.data() + static_cast<size_t>(y) * w;
+        float* dst = out.data() + static_cast<size_t>(y) * w;
+        float sum = 0;
+        for (int x = 0; x <= std::min(radius, w - 1); ++x)
+            sum += src[x];
+        for (int x = 0; x < w; ++x) {
+            dst[x] = sum * scale;
+            if (x + radius + 1 < w)
+                sum += src[x + radius + 1];
+            if (x - radius >= 0)
+                sum -= src[x - radius];
+        }
+    }
+}
+
+// The same along columns, a whole row at a time so memory is read in order.
+void boxBlurColumns(const std::vector<float>& in, std::vector<float>& out, int w, int h,
+                    int radius) {
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    std::vector<float> sum(static_cast<size_t>(w), 0.0f);
+    const auto row = [&](const std::vector<float>& buffer, int y) {
+        return buffer.data() + static_cast<size_t>(y) * w;
+    };
+    for (int y = 0; y <= std::min(radius, h - 1); ++y) {
+        const float* src = row(in, y);
+        for (int x = 0; x < w; ++x)
+            sum[x] += src[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* dst = out.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            dst[x] = sum[x] * scale;
+        if (y + radius + 1 < h) {
+            const float* add = row(in, y + radius + 1);
+            for (int x = 0; x < w; ++x)
+                sum[x] += add[x];
+        }
+        if (y - radius >= 0) {
+            const float* sub = row(in, y - radius);
+            for (int x = 0; x < w; ++x)
+                sum[x] -= sub[x];
+        }
+    }
+}
+
+// A sampled, normalised Gaussian from −radius to radius.
+std::vector<float> gaussianKernel(double sigma, int radius) {
+    std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
+    double total = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        const double v = std::exp(-(i * i) / (2 * sigma * sigma));
+        kernel[static_cast<size_t>(i + radius)] = static_cast<float>(v);
+        total += v;
+    }
+    for (float& v : kernel)
+        v = static_cast<float>(v / total);
+    return kernel;
+}
+
+void convolveRows(const std::vector<float>& in, std::vector<float>& out, int w, int h,
+                  const std::vector<float>& kernel) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    for (int y = 0; y < h; ++y) {
+        const float* src = in.data() + static_cast<size_t>(y) * w;
+        float* dst = out.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int k = std::max(-radius, -x); k <= std::min(radius, w - 1 - x); ++k)
+                sum += kernel[static_cast<size_t>(k + radius)] * src[x + k];
+            dst[x] = sum;
+        }
+    }
+}
+
+void convolveColumns(const std::vector<float>& in, std::vector<float>& out, int w, int h,
+                     const std::vector<float>& kernel) {
+    const int radius = static_cast<int>(kernel.size() / 2);
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (int y = 0; y < h; ++y) {
+        float* dst = out.data() + static_cast<size_t>(y) * w;
+        for (int k = std::max(-radius, -y); k <= std::min(radius, h - 1 - y); ++k) {
+            const float weight = kernel[static_cast<size_t>(k + radius)];
+            const float* src = in.data() + static_cast<size_t>(y + k) * w;
+            for (int x = 0; x < w; ++x)
+                dst[x] += weight * src[x];
+        }
+    }
+}
+
+// Gaussian blur of a w × h coverage buffer. Small deviations use the sampled kernel; larger ones
+// three box blurs of matched widths (within a few percent of the Gaussian, at a cost that does not
+// grow with the deviation).
+void gaussianBlur(std::vector<float>& buffer, int w, int h, double sigma) {
+    if (sigma <= 0 || w <= 0 || h <= 0)
+        return;
+    std::vector<float> scratch(buffer.size());
+    if (sigma < 2) {
+        const std::vector<float> kernel =
+            gaussianKernel(sigma, static_cast<int>(std::ceil(3 * sigma)));
+        convolveRows(buffer, scratch, w, h, kernel);
+        convolveColumns(scratch, buffer, w, h, kernel);
+        return;
+    }
+    // Box widths whose three-fold convolution has the Gaussian's variance (W. Jarosz, Kovesi).
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const double lowerPasses = std::round(
+        (12 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
+        (-4.0 * lower - 4));
+    for (int pass = 0; pass < passes; ++pass) {
+        const int width = pass < lowerPasses ? lower : lower + 2;
+        const int radius = (width - 1) / 2;
+        boxBlurRows(buffer, scratch, w, h, radius);
+        boxBlurColumns(scratch, buffer, w, h, radius);
+    }
+}
+
+// Draws the shadow that the path would cast, as CoreGraphics does: the shape's coverage, blurred,
+// offset and tinted, composited under whatever is drawn next.
+void drawShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow) {
+    const QTransform toDevice = painter.combinedTransform();
+    const QPointF offset = toDevice.map(shadow.offset) - toDevice.map(QPointF(0, 0));
+    const double sigma = std::max(0.0, shadow.blur / 2);
+    const QPainterPath shape = toDevice.map(path).translated(offset);
+    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const QRect area = shape.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (area.isEmpty())
+        return;
+
+    QImage mask(area.size(), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.translate(-area.topLeft());
+        maskPainter.fillPath(shape, Qt::black);
+    }
+    const int w = area.width();
+    const int h = area.height();
+    std::vector<float> coverage(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
+    }
+    gaussianBlur(coverage, w, h, sigma);
+
+    QImage tinted(area.size(), QImage::Format_RGBA8888_Premultiplied);
+    const QColor color = shadow.color.toRgb();
+    const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
+    for (int y = 0; y < h; ++y) {
+        uchar* line = tinted.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const float alpha =
+                std::clamp(coverage[static_cast<size_t>(y) * w + x], 0.0f, 1.0f) * a;
+            line[4 * x + 0] = static_cast<uchar>(std::lround(r * alpha * 255));
+            line[4 * x + 1] = static_cast<uchar>(std::lround(g * alpha * 255));
+            line[4 * x + 2] = static_cast<uchar>(std::lround(b * alpha * 255));
+            line[4 * x + 3] = static_cast<uchar>(std::lround(alpha * 255));
+        }
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(area.topLeft(), tinted);
+    painter.restore();
+}
+
+void fillWithShadow(QPainter& painter, const QPainterPath& path, const QBrush& brush,
+                    const Shadow& shadow) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawShadow(painter, path, shadow);
+    painter.fillPath(path, brush);
+    painter.restore();
+}
+
+QImage finish(QPainter& painter, QImage& surface) {
+    painter.end();
+    return surface;
+}
+
+} // namespace
+
+namespace IconRenderer {
+
+QImage makeSurface(int px) {
+    QImage surface(px, px, QImage::Format_RGBA8888_Premultiplied);
+    surface.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    surface.fill(Qt::transparent);
+    return surface;
+}
+
+void beginDrawing(QPainter& painter, QImage& surface) {
+    painter.begin(&surface);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    // The one flip between Qt's top-left origin and ours.
+    painter.translate(0, surface.height());
+    painter.scale(1, -1);
+}
+
+void drawImage(QPainter& painter, const QRectF& rect, const QImage& image) {
+    painter.save();
+    // rect.y() is the lower edge here: put the image's first row at the upper one.
+    painter.translate(rect.x(), rect.y() + rect.height());
+    painter.scale(1, -1);
+    painter.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    painter.restore();
+}
+
+void drawTile(QPainter& painter, double s, const QColor& top, const QColor& bottom) {
+    const TileGeometry tile(s);
+    const QPainterPath shape = roundedSquare(tile.rect(), 0.225 * tile.w);
+
+    // The tile's shadow, without the black shape that cast it.
+    fillWithShadow(painter, shape, Qt::black,
+                   {QPointF(0, -0.012 * s), 0.03 * s, QColor::fromRgbF(0, 0, 0, 0.3f)});
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillPath(shape, Qt::black);
+    painter.restore();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(QPointF(0, tile.top()), QPointF(0, tile.bottom()));
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillPath(shape, gradient);
+    painter.restore();
+
+    if (s >= 64) {
+        const double line = std::max(0.004 * s, 1.0);
+        const QRectF rim = tile.rect().adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(roundedSquare(rim, 0.225 * rim.width()),
+                           QPen(QColor::fromRgbF(1, 1, 1, 0.6f), line));
+        painter.restore();
+    }
+}
+
+QImage appIcon(int px) {
+    QImage surface = makeSurface(px);
+    QPainter painter;
+    beginDrawing(painter, surface);
+    const double s = px;
+    drawTile(painter, s, QColor::fromRgbF(0.99f, 0.80f, 0.42f),
+             QColor::fromRgbF(0.93f, 0.50f, 0.22f));
+
+    const TileGeometry tile(s);
+    const double inset = 0.17 * tile.w;
+    const double gap = 0.075 * tile.w;
+    const double cell = (tile.w - 2 * inset - gap) / 2;
+    const QColor colors[] = {
+        QColor::fromRgbF(0.22f, 0.54f, 0.87f), QColor::fromRgbF(0.50f, 0.47f, 0.87f),
+        QColor::fromRgbF(0.11f, 0.62f, 0.46f), QColor::fromRgbF(0.98f, 0.97f, 0.94f)};
+    for (int i = 0; i < 4; ++i) {
+        const QRectF square = gridSlot(tile.left() + inset, tile.top() - inset, cell, gap, 2, i);
+        fillWithShadow(painter, roundedSquare(square, 0.24 * cell), colors[i],
+                       {QPointF(0, -0.006 * s), 0.012 * s, QColor::fromRgbF(0, 0, 0, 0.25f)});
+    }
+    return finish(painter, surface);
+}
+
+QImage plusIcon(int px) {
+    QImage surface = makeSurface(px);
+    QPainter painter;
+    beginDrawing(painter, surface);
+    const double s = px;
+    drawTile(painter, s, frostTop, frostBottom);
+
+    const TileGeometry tile(s);
+    const double length = 0.44 * tile.w;
+    const double thickness = 0.085 * tile.w;
+    const QPointF centre = tile.rect().center();
+    const QColor grey = QColor::fromRgbF(0.36f, 0.36f, 0.36f);
+    painter.fillPath(roundedSquare(QRectF(centre.x() - length / 2, centre.y() - thickness / 2,
+                                          length, thickness),
+                                   thickness / 2),
+                     grey);
+    painter.fillPath(roundedSquare(QRectF(centre.x() - thickness / 2, centre.y() - length / 2,
+                                          thickness, length),
+                                   thickness / 2),
+                     grey);
+    return finish(painter, surface);
+}
+
+QImage groupIcon(const QStringList& apps, int px) {
+    QImage surface = makeSurface(px);
+    QPainter painter;
+    beginDrawing(painter, surface);
+    const double s = px;
+    drawTile(painter, s, frostTop, frostBottom);
+
+    const TileGeometry tile(s);
+    const qsizetype n = apps.size();
+    const bool small = n < 5;
+    const int columns = small ? 2 : 3;
+    const double margin = (small ? 0.14 : 0.11) * tile.w;
+    const double gap = (small ? 0.07 : 0.045) * tile.w;
+    const double cell = (tile.w - 2 * margin - (columns - 1) * gap) / columns;
+    for (int i = 0; i < columns * columns; ++i) {
+        const QRectF slot =
+            gridSlot(tile.left() + margin, tile.top() - margin, cell, gap, columns, i);
+        if (i < n) {
+            const double grow = 0.11 * cell;
+            const QRectF target = slot.adjusted(-grow, -grow, grow, grow);
+            const int iconPx = static_cast<int>(std::ceil(target.width()));
+            drawImage(painter, target, FileIcons::iconForFile(apps[i], iconPx));
+        } else if (n == 0) {
+            painter.fillPath(roundedSquare(slot, 0.22 * cell), QColor::fromRgbF(0, 0, 0, 0.08f));
+        }
+    }
+    return finish(painter, surface);
+}
+
+void writeICNS(const QString& path, const ImageMaker& make) {
+    const CVError failure(QStringLiteral("Couldn't write the icon file"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure;
+    // Drawing stays on this thread (the maker may use the GUI thread's icon services); each
+    // finished image is compressed on a thread of its own meanwhile.
+    std::vector<std::future<QByteArray>> encoded;
+    for (const int px : sizes) {
+        QImage image = make(px);
+        if (image.isNull())
+            throw failure;
+        if (image.size() != QSize(px, px))
+            image = image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        encoded.push_back(std::async(
+            std::launch::async, [image = std::move(image)] { return IcnsFile::pngData(image); }));
+    }
+    QList<IcnsFile::Element> elements;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QByteArray png = encoded[i].get();
+        if (png.isEmpty())
+            throw failure;
+        elements.append({IcnsFile::elementType(sizes[i]), std::move(png)});
+    }
+    const QByteArray bytes = IcnsFile::assemble(elements);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw failure;
+}
+
+void writePNG(const QImage& image, const QString& path) {
+    const CVError failure(QStringLiteral("Couldn't write the picture"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure;
+    const QByteArray png = IcnsFile::pngData(image);
+    if (png.isEmpty() || file.write(png) != png.size() || !file.commit())
+        throw failure;
+}
+
+} // namespace IconRenderer

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+// Draws the group, "+" and program icons from the pixel size alone and writes them as ICNS and
+// PNG files. Drawing happens in pixels with the origin at the bottom-left and y growing upward.
+namespace IconRenderer {
+
+// The sizes written into every ICNS file, in this order.
+inline constexpr std::array<int, 7> sizes{16, 32, 64, 128, 256, 512, 1024};
+
+inline const QColor frostTop = QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.8f);
+inline const QColor frostBottom = QColor::fromRgbF(0.86f, 0.86f, 0.86f, 0.8f);
+
+using ImageMaker = std::function<QImage(int px)>;
+
+// A px × px bitmap: sRGB, 8 bits per component, premultiplied RGBA, fully transparent.
+QImage makeSurface(int px);
+// Points the painter at the surface with the origin at its bottom-left corner and y growing
+// upward, antialiased, with smooth image scaling.
+void beginDrawing(QPainter& painter, QImage& surface);
+// Draws the whole image upright into a rectangle given in the painter's y-up coordinates.
+void drawImage(QPainter& painter, const QRectF& rect, const QImage& image);
+
+// The shared rounded tile with its shadow, gradient and (from 64 px) rim; the painter must be set
+// up by beginDrawing on a surface of s × s pixels.
+void drawTile(QPainter& painter, double s, const QColor& top, const QColor& bottom);
+
+// The program's icon: an orange tile with four coloured squares.
+QImage appIcon(int px);
+// The icon of the new-group launcher.
+QImage plusIcon(int px);
+// A group's icon: the frosted tile with up to nine of the apps' icons, in the given order.
+QImage groupIcon(const QStringList& apps, int px);
+
+// Writes one PNG-compressed image per size, calling make on this thread in the order of sizes,
+// and replaces the file only once it is complete.
+// Throws CVError("Couldn't write the icon file").
+void writeICNS(const QString& path, const ImageMaker& make);
+// Throws CVError("Couldn't write the picture").
+void writePNG(const QImage& image, const QString& path);
+
+} // namespace IconRenderer

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The icon the file manager shows for a path, as the file-icon service of the host would give it.
+namespace FileIcons {
+
+// A px × px image that never fails because of the path: an app bundle's own icon (the ICNS its
+// Info.plist names), the icon theme's icon for other files' types, or the generic icon.
+// Theme icons are looked up only while a QGuiApplication exists.
+QImage iconForFile(const QString& path, int px);
+
+// The icon for a missing file or one whose icon cannot be read.
+QImage genericIcon(int px);
+
+} // namespace FileIcons

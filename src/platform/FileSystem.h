@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Small file services of the host that Qt does not cover as the launcher writer needs them.
+namespace FileSystem {
+
+// Moves the file, folder or link to the Trash (the freedesktop Trash under XDG_DATA_HOME); when
+// that fails, removes it outright, a folder with everything in it. A link is moved or removed
+// itself, never what it points to. True when nothing is left at the path.
+bool moveToTrash(const QString& path);
+
+// Removes one extended attribute of the path itself (a link is not followed); errors, such as
+// an attribute that is not there, are ignored. Names without a namespace of this host
+// ("com.apple.quarantine") live in the "user." namespace here.
+void removeExtendedAttribute(const QString& path, const QString& name);
+
+// Sets the modification date of a file or folder (a link is followed). False on failure.
+bool setModificationDate(const QString& path, const QDateTime& when);
+
+} // namespace FileSystem

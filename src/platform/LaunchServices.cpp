@@ -1,0 +1,525 @@
+// Launch Services on a freedesktop host: a registered bundle is a desktop entry in
+// $XDG_DATA_HOME/applications, and the handler of a URL scheme is the default application of the
+// MIME type "x-scheme-handler/<scheme>" in the mimeapps.list files, read in the order the MIME
+// applications spec gives.
+#include "platform/LaunchServices.h"
+
+#include "platform/Plist.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <map>
+
+namespace {
+
+const QLatin1String kDefaultsGroup("[Default Applications]");
+const QLatin1String kBundleKey("X-Corvella-Bundle");
+
+QString environmentPath(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return QDir::isAbsolutePath(value) ? value : fallback;
+}
+
+// A colon-separated list of folders; relative entries are ignored, an empty list gives the
+// defaults.
+QStringList environmentPaths(const char* name, const QStringList& defaults) {
+    QStringList paths;
+    const QStringList parts =
+        qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (QDir::isAbsolutePath(part))
+            paths.append(part);
+    }
+    return paths.isEmpty() ? defaults : paths;
+}
+
+QString configHome() {
+    return environmentPath("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+
+QString applicationsHome() {
+    return environmentPath("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")) +
+           QStringLiteral("/applications");
+}
+
+// Where desktop entries are found, most important first.
+QStringList applicationFolders() {
+    QStringList folders{applicationsHome()};
+    for (const QString& dir : environmentPaths(
+             "XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}))
+        folders.append(dir + QStringLiteral("/applications"));
+    return folders;
+}
+
+// The mimeapps.list files, most important first.
+QStringList mimeappsFiles() {
+    QStringList desktops;
+    for (const QString& desktop :
+         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        desktops.append(desktop.toLower());
+    QStringList folders{configHome()};
+    folders += environmentPaths("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+    folders += applicationFolders();
+    QStringList files;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : desktops)
+            files.append(folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"));
+        files.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    return files;
+}
+
+// Key-file string escapes: backslash and control characters, and a leading space.
+QString escapeValue(const QString& value) {
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\'))
+            text += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            text += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            text += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            text += QStringLiteral("\\r");
+        else if (c == QLatin1Char(' ') && i == 0)
+            text += QStringLiteral("\\s");
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString unescapeValue(QStringView value) {
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            text.append(value[i]);
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == QLatin1Char('s'))
+            text.append(QLatin1Char(' '));
+        else if (next == QLatin1Char('n'))
+            text.append(QLatin1Char('\n'));
+        else if (next == QLatin1Char('t'))
+            text.append(QLatin1Char('\t'));
+        else if (next == QLatin1Char('r'))
+            text.append(QLatin1Char('\r'));
+        else if (next == QLatin1Char('\\'))
+            text.append(QLatin1Char('\\'));
+        else
+            text.append(QLatin1Char('\\')).append(next);
+    }
+    return text;
+}
+
+// One argument of an Exec line: quoted when it holds a character the desktop-entry spec
+// reserves, with a percent sign doubled so it is not read as a field code.
+QString quoteArgument(const QString& argument) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    QString text;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('%'))
+            text += QStringLiteral("%%");
+        else if (needsQuotes && QStringLiteral("\"`$\\").contains(c))
+            text += QLatin1Char('\\') + QString(c);
+        else
+            text += c;
+    }
+    return needsQuotes ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+}
+
+// The entries of one group of a key file, values unescaped; the first of a repeated key
+// counts. Nothing when the file cannot be read or lacks the group.
+std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1String group) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString header = QLatin1Char('[') + QString(group) + QLatin1Char(']');
+    std::optional<QHash<QString, QString>> entries;
+    bool inGroup = false;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == header;
+            if (inGroup && !entries)
+                entries.emplace();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inGroup || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toString();
+        if (!entries->contains(key))
+            entries->insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return entries;
+}
+
+// The program an Exec or TryExec names: an absolute path, or a name looked up in PATH.
+QString resolveProgram(const QString& program) {
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(program);
+        return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+// One argument of an Exec line: literal text and field codes (a null text).
+struct Piece {
+    QString text;
+    QChar code;
+};
+using Argument = QList<Piece>;
+
+// Splits an Exec value by the desktop-entry rules: spaces separate arguments, double quotes
+// group them (with \", \`, \$ and \\ as escapes inside), "%%" is a percent sign and "%x" a
+// field code. Nothing when the value is malformed or empty.
+std::optional<QList<Argument>> splitExec(const QString& exec) {
+    QList<Argument> arguments;
+    Argument current;
+    QString literal;
+    bool started = false;
+    bool quoted = false;
+    const auto flush = [&] {
+        if (!literal.isEmpty())
+            current.append({literal, QChar()});
+        literal.clear();
+    };
+    const auto endArgument = [&] {
+        flush();
+        if (started)
+            arguments.append(current);
+        current.clear();
+        started = false;
+    };
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
+                QStringLiteral("\"`$\\").contains(exec[i + 1])) {
+                literal.append(exec[++i]);
+                continue;
+            }
+            if (c == QLatin1Char('"')) {
+                quoted = false;
+                continue;
+            }
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            endArgument();
+            continue;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            started = true;
+            continue;
+        }
+        started = true;
+        if (c != QLatin1Char('%')) {
+            literal.append(c);
+            continue;
+        }
+        if (i + 1 == exec.size())
+            return std::nullopt;
+        const QChar code = exec[++i];
+        if (code == QLatin1Char('%')) {
+            literal.append(code);
+            continue;
+        }
+        flush();
+        current.append({QString(), code});
+    }
+    if (quoted)
+        return std::nullopt;
+    endArgument();
+    if (arguments.isEmpty())
+        return std::nullopt;
+    return arguments;
+}
+
+// The program and its arguments of an entry's Exec, the program resolved to its path.
+std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
+                                        const QString& entryPath) {
+    const auto arguments = splitExec(entry.value(QStringLiteral("Exec")));
+    if (!arguments)
+        return std::nullopt;
+    QStringList command;
+    for (const Argument& argument : *arguments) {
+        if (argument.size() == 1 && !argument.front().code.isNull()) {
+            const QChar code = argument.front().code;
+            const QString icon = entry.value(QStringLiteral("Icon"));
+            if (QStringLiteral("uUfF").contains(code))
+                command.append(QLatin1Char('%') + QString(code));
+            else if (code == QLatin1Char('i') && !icon.isEmpty())
+                command << QStringLiteral("--icon") << icon;
+            else if (code == QLatin1Char('c'))
+                command.append(entry.value(QStringLiteral("Name")));
+            else if (code == QLatin1Char('k'))
+                command.append(entryPath);
+            continue;
+        }
+        // Inside a longer argument only %c and %k have a text; the rest leave nothing.
+        QString text;
+        for (const Piece& piece : argument) {
+            if (piece.code.isNull())
+                text += piece.text;
+            else if (piece.code == QLatin1Char('c'))
+                text += entry.value(QStringLiteral("Name"));
+            else if (piece.code == QLatin1Char('k'))
+                text += entryPath;
+        }
+        command.append(text);
+    }
+    if (command.isEmpty())
+        return std::nullopt;
+    const QString program = resolveProgram(command.front());
+    if (program.isEmpty())
+        return std::nullopt;
+    command.front() = program;
+    return command;
+}
+
+// The command of an installed application entry with that desktop file id; the first folder
+// that holds the id decides, even when its entry is hidden.
+std::optional<QStringList> installedCommand(const QString& id) {
+    if (id.isEmpty() || id.contains(QLatin1Char('/')))
+        return std::nullopt;
+    for (const QString& folder : applicationFolders()) {
+        const QString path = folder + QLatin1Char('/') + id;
+        if (!QFileInfo::exists(path))
+            continue;
+        const auto entry = readGroup(path, QLatin1String("Desktop Entry"));
+        if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application") ||
+            entry->value(QStringLiteral("Hidden")) == QLatin1String("true"))
+            return std::nullopt;
+        const QString tryExec = entry->value(QStringLiteral("TryExec"));
+        if (!tryExec.isEmpty() && resolveProgram(tryExec).isEmpty())
+            return std::nullopt;
+        return entryCommand(*entry, path);
+    }
+    return std::nullopt;
+}
+
+// Rewrites the [Default Applications] group of the user's mimeapps.list: sets the given keys
+// (one line each) and takes the given desktop ids out of every other default. Every other line
+// stays as it was; the file is only written when something changed.
+void editDefaults(const std::map<QString, QString>& set, const QStringList& dropIds) {
+    const QString path = configHome() + QStringLiteral("/mimeapps.list");
+    QFile file(path);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    file.close();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+
+    QStringList out;
+    std::map<QString, bool> written;
+    qsizetype insertAt = -1;
+    bool inGroup = false;
+    bool changed = false;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            inGroup = trimmed == kDefaultsGroup;
+            out.append(line);
+            if (inGroup)
+                insertAt = out.size();
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
+        if (!inGroup || trimmed.startsWith(QLatin1Char('#')) || equals <= 0) {
+            out.append(line);
+            continue;
+        }
+        const QString key = trimmed.left(equals).trimmed();
+        const QString value = trimmed.mid(equals + 1).trimmed();
+        if (const auto wanted = set.find(key); wanted != set.end()) {
+            // A repeated key would shadow nothing; keep one line.
+            if (!written[key]) {
+                const QString replacement = key + QLatin1Char('=') + wanted->second;
+                changed = changed || replacement != line;
+                out.append(replacement);
+                insertAt = out.size();
+            } else {
+                changed = true;
+            }
+            written[key] = true;
+            continue;
+        }
+        QStringList ids = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const qsizetype before = ids.size();
+        ids.removeIf([&](const QString& id) { return dropIds.contains(id.trimmed()); });
+        if (ids.size() == before) {
+            out.append(line);
+            insertAt = out.size();
+            continue;
+        }
+        changed = true;
+        if (!ids.isEmpty()) {
+            out.append(key + QLatin1Char('=') + ids.join(QLatin1Char(';')) +
+                       (value.endsWith(QLatin1Char(';')) ? QStringLiteral(";") : QString()));
+            insertAt = out.size();
+        }
+    }
+
+    QStringList missing;
+    for (const auto& [key, value] : set) {
+        if (!written[key])
+            missing.append(key + QLatin1Char('=') + value);
+    }
+    if (!missing.isEmpty()) {
+        changed = true;
+        if (insertAt < 0) {
+            if (!out.isEmpty() && !out.last().trimmed().isEmpty())
+                out.append(QString());
+            out.append(kDefaultsGroup);
+            insertAt = out.size();
+        }
+        for (const QString& line : missing)
+            out.insert(insertAt++, line);
+    }
+    if (!changed)
+        return;
+
+    QDir().mkpath(configHome());
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly))
+        return;
+    save.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    save.commit();
+}
+
+QString cleanBundlePath(const QString& bundlePath) {
+    return QDir::cleanPath(QFileInfo(bundlePath).absoluteFilePath());
+}
+
+// The URL schemes the bundle claims, lower-cased, each once, in the order of its Info.plist.
+QStringList urlSchemes(plist_t info) {
+    QStringList schemes;
+    const plist_t types = PlistNode::member(info, "CFBundleURLTypes");
+    if (!PlistNode::isArray(types))
+        return schemes;
+    for (uint32_t i = 0; i < plist_array_get_size(types); ++i) {
+        const plist_t list =
+            PlistNode::member(plist_array_get_item(types, i), "CFBundleURLSchemes");
+        if (!PlistNode::isArray(list))
+            continue;
+        for (uint32_t j = 0; j < plist_array_get_size(list); ++j) {
+            const QString scheme =
+                PlistNode::string(plist_array_get_item(list, j)).value_or(QString()).toLower();
+            static const QString allowed =
+                QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789+-.");
+            const bool valid = !scheme.isEmpty() && scheme.front().isLetter() &&
+                               std::all_of(scheme.begin(), scheme.end(),
+                                           [](QChar c) { return allowed.contains(c); });
+            if (valid && !schemes.contains(scheme))
+                schemes.append(scheme);
+        }
+    }
+    return schemes;
+}
+
+} // namespace
+
+namespace LaunchServices {
+
+void registerBundle(const QString& bundlePath) {
+    const QString bundle = cleanBundlePath(bundlePath);
+    const std::optional<Plist> info =
+        Plist::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
+    if (!info || !PlistNode::isDictionary(info->get()))
+        return;
+    const QString identifier =
+        PlistNode::string(PlistNode::member(info->get(), "CFBundleIdentifier")).value_or(QString());
+    const QString executableName =
+        PlistNode::string(PlistNode::member(info->get(), "CFBundleExecutable")).value_or(QString());
+    if (identifier.isEmpty() || identifier.contains(QLatin1Char('/')) ||
+        identifier.startsWith(QLatin1Char('.')) || executableName.isEmpty())
+        return;
+    // The executable must stay inside the bundle.
+    const QString macOS = bundle + QStringLiteral("/Contents/MacOS/");
+    const QString executable = QDir::cleanPath(macOS + executableName);
+    if (!executable.startsWith(macOS))
+        return;
+    QString name = PlistNode::string(PlistNode::member(info->get(), "CFBundleDisplayName"))
+                       .value_or(QString());
+    if (name.isEmpty())
+        name =
+            PlistNode::string(PlistNode::member(info->get(), "CFBundleName")).value_or(QString());
+    if (name.isEmpty())
+        name = QFileInfo(bundle).completeBaseName();
+    const QStringList schemes = urlSchemes(info->get());
+
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    entry += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    entry += QStringLiteral("NoDisplay=true\n");
+    entry +=
+        QStringLiteral("Exec=") + escapeValue(quoteArgument(executable)) + QStringLiteral(" %U\n");
+    entry += kBundleKey + QLatin1Char('=') + escapeValue(bundle) + QLatin1Char('\n');
+    if (!schemes.isEmpty()) {
+        entry += QStringLiteral("MimeType=");
+        for (const QString& scheme : schemes)
+            entry += QStringLiteral("x-scheme-handler/") + scheme + QLatin1Char(';');
+        entry += QLatin1Char('\n');
+    }
+
+    const QString id = identifier + QStringLiteral(".desktop");
+    QDir().mkpath(applicationsHome());
+    QSaveFile save(applicationsHome() + QLatin1Char('/') + id);
+    if (!save.open(QIODevice::WriteOnly))
+        return;
+    save.write(entry.toUtf8());
+    if (!save.commit())
+        return;
+
+    std::map<QString, QString> defaults;
+    for (const QString& scheme : schemes)
+        defaults[QStringLiteral("x-scheme-handler/") + scheme] = id;
+    if (!defaults.empty())
+        editDefaults(defaults, {});
+}
+
+void unregisterBundle(const QString& bundlePath) {
+    const QString bundle = cleanBundlePath(bundlePath);
+    QStringList ids;
+    QDirIterator entries(applicationsHome(), {QStringLiteral("*.desktop")}, QDir::Files);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const auto entry = readGroup(path, QLatin1String("Desktop Entry"));
+        if (entry && entry->value(kBundleKey) == bundle && QFile::remove(path))
+            ids.append(entries.fileName());
+    }
+    if (!ids.isEmpty())
+        editDefaults({}, ids);
+}
+
+std::optional<QStringList> handlerForScheme(const QString& scheme) {
+    const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme.toLower();
+    for (const QString& list : mimeappsFiles()) {
+        const auto defaults = readGroup(list, QLatin1String("Default Applications"));
+        if (!defaults)
+            continue;
+        for (const QString& id :
+             defaults->value(mimeType).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (auto command = installedCommand(id.trimmed()))
+                return command;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace LaunchServices

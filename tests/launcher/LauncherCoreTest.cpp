@@ -1,0 +1,379 @@
+// The launcher's own parts: pointer items, the URL, its Info.plist reader and its reader of URL
+// handlers, which must agree with the registry the main program writes.
+#include "BundleInfo.h"
+#include "LauncherDelegate.h"
+#include "LauncherUrl.h"
+#include "Pointer.h"
+#include "SchemeHandler.h"
+
+#include "launcher/XdgSandbox.h"
+#include "platform/LaunchServices.h"
+#include "platform/Plist.h"
+
+#include <QUrlQuery>
+
+#include "launcher/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::string caseName(const char* name) {
+    return name;
+}
+
+// Pointer positions in global screen points and the items they give.
+struct PointerCase {
+    const char* name;
+    QPointF point;
+    const char* x;
+    const char* y;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const PointerCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class PointerItems : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(PointerItems, TruncateTowardZero) {
+    EXPECT_EQ(LauncherUrl::pointerItems(GetParam().point),
+              QueryItems({{QStringLiteral("x"), QString::fromLatin1(GetParam().x)},
+                          {QStringLiteral("y"), QString::fromLatin1(GetParam().y)}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, PointerItems,
+                         ::testing::Values(PointerCase{"BelowPrimary", {812.7, -3.2}, "812", "-3"},
+                                           PointerCase{"Origin", {0, 0}, "0", "0"},
+                                           PointerCase{"SmallFractions", {-0.9, 0.9}, "0", "0"},
+                                           PointerCase{
+                                               "LeftScreen", {-1440.5, 1079.99}, "-1440", "1079"},
+                                           PointerCase{"NotANumber", {std::nan(""), 5}, "0", "5"}),
+                         [](const auto& testCase) { return caseName(testCase.param.name); });
+
+TEST(LauncherCoreTest, RootPositionsFlipAroundThePrimaryHeight) {
+    EXPECT_EQ(Pointer::fromRoot(QPointF(812, 3), 800), QPointF(812, 797));
+    EXPECT_EQ(Pointer::fromRoot(QPointF(0, 800), 800), QPointF(0, 0));
+    // Below a shorter primary screen the position is negative.
+    EXPECT_EQ(Pointer::fromRoot(QPointF(10, 1000), 800), QPointF(10, -200));
+    EXPECT_EQ(LauncherUrl::pointerItems(Pointer::fromRoot(QPointF(812.7, 803.2), 800)),
+              QueryItems({{QStringLiteral("x"), QStringLiteral("812")},
+                          {QStringLiteral("y"), QStringLiteral("-3")}}));
+}
+
+TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
+    // "group" without "=" would count as absent; with it, as the empty text.
+    const QUrl url =
+        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("812")},
+                                                   {QStringLiteral("y"), QStringLiteral("-3")},
+                                                   {QStringLiteral("group"), QString()}});
+    EXPECT_EQ(url.toEncoded(), QByteArray("corvella://show?x=812&y=-3&group="));
+}
+
+// Values the main program must decode back to the same text.
+struct RoundTripCase {
+    const char* name;
+    const char* value;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const RoundTripCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class UrlRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(UrlRoundTrip, DecodesToTheSameText) {
+    const QString value = QString::fromUtf8(GetParam().value);
+    const QueryItems items{{QStringLiteral("x"), QStringLiteral("1")},
+                           {QStringLiteral("y"), QStringLiteral("-2")},
+                           {QStringLiteral("group"), QStringLiteral("3fa85f64")},
+                           {QStringLiteral("path"), value},
+                           {QStringLiteral("path"), QStringLiteral("/second")}};
+    const QUrl sent = LauncherUrl::make(QStringLiteral("add"), items);
+    ASSERT_TRUE(sent.isValid());
+
+    // As the URL travels: as text, parsed again by the receiver.
+    const QUrl received(QString::fromUtf8(sent.toEncoded()));
+    EXPECT_EQ(received.scheme(), QStringLiteral("corvella"));
+    EXPECT_EQ(received.host(), QStringLiteral("add"));
+    EXPECT_EQ(received.path(), QString());
+    EXPECT_EQ(QUrlQuery(received).queryItems(QUrl::FullyDecoded), items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, UrlRoundTrip,
+    ::testing::Values(RoundTripCase{"Spaces", "/Applications/Visual Studio Code.app"},
+                      RoundTripCase{"AmpersandAndEquals", "/Apps/a&b=c&d.app"},
+                      RoundTripCase{"Hash", "/Apps/#1.app"},
+                      RoundTripCase{"Percent", "/Apps/100% & 50%.app"},
+                      RoundTripCase{"EscapeLookalikes", "/Apps/%41%2B%2F%zz.app"},
+                      RoundTripCase{"Plus", "/Apps/C++ + Co.app"},
+                      RoundTripCase{"NonAscii", "/Apps/Übersicht ñ 日本語 🙂.app"},
+                      RoundTripCase{"QueryCharacters", "/Apps/a?b;c,d'e\"f<g>.app"},
+                      RoundTripCase{"Empty", ""}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// What the launcher takes from its Info.plist.
+struct InfoCase {
+    const char* name;
+    QByteArray plist;
+    const char* groupID;
+    const char* action;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const InfoCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+QByteArray xmlPlist(const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD "
+           "PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n" +
+           body + "</dict>\n</plist>\n";
+}
+
+QByteArray binaryPlist() {
+    Plist dict = Plist::dictionary();
+    PlistNode::setMember(dict.get(), "CVGroupID", Plist::string(QStringLiteral("3fa85f64")));
+    return dict.toBinary();
+}
+
+class InfoPlist : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoPlist, GivesGroupAndAction) {
+    const LauncherDelegate delegate(BundleInfo::parse(GetParam().plist));
+    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
+    EXPECT_EQ(delegate.action(), QString::fromUtf8(GetParam().action));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, InfoPlist,
+    ::testing::Values(
+        InfoCase{"GroupLauncher",
+                 xmlPlist("\t<key>CFBundleDocumentTypes</key>\n\t<array>\n\t\t<dict>\n"
+                          "\t\t\t<key>LSItemContentTypes</key>\n\t\t\t<array>\n"
+                          "\t\t\t\t<string>com.apple.application-bundle</string>\n"
+                          "\t\t\t</array>\n\t\t</dict>\n\t</array>\n"
+                          "\t<key>CVAction</key>\n\t<string>show</string>\n"
+                          "\t<key>CVGroupID</key>\n\t<string>3fa85f64</string>\n"
+                          "\t<key>CVLauncherVersion</key>\n\t<integer>2</integer>\n"
+                          "\t<key>LSUIElement</key>\n\t<true/>\n"),
+                 "3fa85f64", "show"},
+        InfoCase{"PlusButton", xmlPlist("<key>CVAction</key><string>new</string>"), "", "new"},
+        InfoCase{"EscapedText", xmlPlist("<key>CVGroupID</key><string>a&amp;b&lt;c</string>"),
+                 "a&b<c", "show"},
+        InfoCase{"NoKeys", xmlPlist("<key>CFBundleName</key><string>Safari</string>"), "", "show"},
+        InfoCase{"KeysOfOtherTypes",
+                 xmlPlist("<key>CVGroupID</key><integer>7</integer>"
+                          "<key>CVAction</key><array><string>new</string></array>"),
+                 "", "show"},
+        InfoCase{"Binary", binaryPlist(), "", "show"},
+        InfoCase{"Truncated", "<?xml version=\"1.0\"?><plist><dict><key>CVGroupID</key><str", "",
+                 "show"},
+        InfoCase{"NotADictionary", "<plist version=\"1.0\"><array/></plist>", "", "show"},
+        InfoCase{"NotAPlist", "<html><dict/></html>", "", "show"},
+        InfoCase{"Empty", "", "", "show"}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// Exec lines of a handler's desktop entry and the command the launcher starts for the URL
+// "corvella://show?x=1". "HOME" is the temporary home; "URL" the URL; "ENTRY" the entry's path.
+struct ExecCase {
+    const char* name;
+    const char* exec;
+    std::vector<const char*> command;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const ExecCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class HandlerCommand : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(HandlerCommand, ReplacesFieldCodes) {
+    XdgSandbox xdg;
+    xdg.writeExecutable(xdg.file(QStringLiteral("bin/a")));
+    qputenv("PATH", QFile::encodeName(xdg.file(QStringLiteral("bin"))));
+    writeAll(xdg.mimeapps(), "[Default Applications]\nx-scheme-handler/corvella=rec.desktop\n");
+    const QString entry = xdg.entry(QStringLiteral("rec.desktop"));
+    writeAll(entry, xdg.expand("[Desktop Entry]\nType=Application\nName=Recorder\nIcon=rec\n"
+                               "Exec=" +
+                               QByteArray(GetParam().exec) + "\n"));
+
+    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    ASSERT_TRUE(handler);
+    const QUrl url(QStringLiteral("corvella://show?x=1"));
+    QStringList expected;
+    for (const char* argument : GetParam().command)
+        expected.append(QString::fromUtf8(xdg.expand(argument))
+                            .replace(QStringLiteral("URL"), url.toString())
+                            .replace(QStringLiteral("ENTRY"), entry));
+    EXPECT_EQ(handler->commandFor(url), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, HandlerCommand,
+    ::testing::Values(
+        ExecCase{"SingleUrl", "HOME/bin/a %u", {"HOME/bin/a", "URL"}},
+        ExecCase{"UrlList", "HOME/bin/a --new %U", {"HOME/bin/a", "--new", "URL"}},
+        ExecCase{"InsideArgument", "HOME/bin/a --open=%u", {"HOME/bin/a", "--open=URL"}},
+        ExecCase{"Quoted", "\"HOME/bin/a\" \"two words\" %u", {"HOME/bin/a", "two words", "URL"}},
+        ExecCase{"EscapesInQuotes",
+                 "HOME/bin/a \"\\\\\"q\\\\\" \\\\$v \\\\\\\\\" %u",
+                 {"HOME/bin/a", "\"q\" $v \\", "URL"}},
+        ExecCase{"PercentSign", "HOME/bin/a 100%% %U", {"HOME/bin/a", "100%", "URL"}},
+        ExecCase{"FileCodesLeaveNothing", "HOME/bin/a %f %F %d %U", {"HOME/bin/a", "URL"}},
+        ExecCase{"IconNameAndEntry",
+                 "HOME/bin/a %i %c %k %u",
+                 {"HOME/bin/a", "--icon", "rec", "Recorder", "ENTRY", "URL"}},
+        ExecCase{"ProgramFromPath", "a %u", {"HOME/bin/a", "URL"}},
+        ExecCase{"NoUrlCode", "HOME/bin/a", {"HOME/bin/a"}}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// Which default wins when several mimeapps.list files and entry folders take part, for the
+// launcher's reader and the registry alike. Paths are relative to the temporary home; "HOME" in
+// contents is its path. Programs bin/a and bin/b exist.
+struct LookupCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* program; // "" when there is no handler
+    const char* currentDesktop = nullptr;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const LookupCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+const char* const kEntryA = "[Desktop Entry]\nType=Application\nName=A\nExec=HOME/bin/a %u\n";
+const char* const kEntryB = "[Desktop Entry]\nType=Application\nName=B\nExec=\"HOME/bin/b\" %u\n";
+
+class HandlerLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(HandlerLookup, BothReadersFindTheDefault) {
+    XdgSandbox xdg;
+    xdg.writeExecutable(xdg.file(QStringLiteral("bin/a")));
+    xdg.writeExecutable(xdg.file(QStringLiteral("bin/b")));
+    for (const auto& [path, content] : GetParam().files)
+        writeAll(xdg.file(QString::fromUtf8(path)), xdg.expand(content));
+    if (GetParam().currentDesktop)
+        qputenv("XDG_CURRENT_DESKTOP", GetParam().currentDesktop);
+
+    const QUrl url(QStringLiteral("corvella://new"));
+    const auto launcherSide = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto registrySide = LaunchServices::handlerForScheme(QStringLiteral("corvella"));
+    if (*GetParam().program == '\0') {
+        EXPECT_FALSE(launcherSide);
+        EXPECT_EQ(registrySide, std::nullopt);
+        return;
+    }
+    const QString program = xdg.file(QString::fromUtf8(GetParam().program));
+    ASSERT_TRUE(launcherSide);
+    EXPECT_EQ(launcherSide->commandFor(url), QStringList({program, url.toString()}));
+    EXPECT_EQ(registrySide, QStringList({program, QStringLiteral("%u")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, HandlerLookup,
+    ::testing::Values(
+        LookupCase{"ConfigHomeBeatsApplicationsFolder",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".local/share/applications/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=b.desktop\n"},
+                    {".local/share/applications/a.desktop", kEntryA},
+                    {".local/share/applications/b.desktop", kEntryB}},
+                   "bin/a"},
+        LookupCase{
+            "MissingEntryFallsToNextInList",
+            {{".config/mimeapps.list", "[Default Applications]\n"
+                                       "x-scheme-handler/corvella=missing.desktop;b.desktop;\n"},
+             {".local/share/applications/b.desktop", kEntryB}},
+            "bin/b"},
+        LookupCase{"EntryWithoutProgramFallsToConfigDirs",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=gone.desktop\n"},
+                    {".system-config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".local/share/applications/gone.desktop",
+                     "[Desktop Entry]\nType=Application\nExec=HOME/bin/gone %u\n"},
+                    {".local/share/applications/a.desktop", kEntryA}},
+                   "bin/a"},
+        LookupCase{"FailingTryExecSkipsEntry",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=t.desktop;b.desktop\n"},
+                    {".local/share/applications/t.desktop",
+                     "[Desktop Entry]\nType=Application\nTryExec=HOME/bin/gone\nExec=HOME/bin/a "
+                     "%u\n"},
+                    {".local/share/applications/b.desktop", kEntryB}},
+                   "bin/b"},
+        LookupCase{"EntryInDataDirs",
+                   {{".system-share/applications/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=b.desktop\n"},
+                    {".system-share/applications/b.desktop", kEntryB}},
+                   "bin/b"},
+        LookupCase{"HiddenEntryShadowsDataDirs",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".local/share/applications/a.desktop",
+                     "[Desktop Entry]\nType=Application\nHidden=true\nExec=HOME/bin/a %u\n"},
+                    {".system-share/applications/a.desktop", kEntryA}},
+                   ""},
+        LookupCase{"NotAnApplication",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".local/share/applications/a.desktop",
+                     "[Desktop Entry]\nType=Link\nExec=HOME/bin/a %u\n"}},
+                   ""},
+        LookupCase{"DesktopSpecificListFirst",
+                   {{".config/mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".config/test-mimeapps.list",
+                     "[Default Applications]\nx-scheme-handler/corvella=b.desktop\n"},
+                    {".local/share/applications/a.desktop", kEntryA},
+                    {".local/share/applications/b.desktop", kEntryB}},
+                   "bin/b",
+                   "Test"},
+        LookupCase{"OnlyAddedAssociation",
+                   {{".config/mimeapps.list",
+                     "[Added Associations]\nx-scheme-handler/corvella=a.desktop\n"},
+                    {".local/share/applications/a.desktop", kEntryA}},
+                   ""},
+        LookupCase{"NothingRegistered", {}, ""}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// Bundle folders whose names need quoting in Exec: what the registry writes, the launcher's
+// reader must turn back into the same executable path.
+class RegisteredBundle : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RegisteredBundle, LauncherStartsItsExecutable) {
+    XdgSandbox xdg;
+    const QString bundle = xdg.file(QString::fromUtf8(GetParam().value));
+    writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
+             xmlPlist("<key>CFBundleIdentifier</key><string>com.qorm.corvella</string>"
+                      "<key>CFBundleExecutable</key><string>Corvella</string>"
+                      "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key>"
+                      "<array><string>corvella</string></array></dict></array>"));
+    const QString executable = bundle + QStringLiteral("/Contents/MacOS/Corvella");
+    xdg.writeExecutable(executable);
+    LaunchServices::registerBundle(bundle);
+
+    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    ASSERT_TRUE(handler);
+    const QUrl url =
+        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("1")}});
+    EXPECT_EQ(handler->commandFor(url),
+              QStringList({executable, QString::fromUtf8(url.toEncoded())}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, RegisteredBundle,
+                         ::testing::Values(RoundTripCase{"Spaces", "My Apps/Cor vella.app"},
+                                           RoundTripCase{"Quotes", "Joe's \"Apps\"/C.app"},
+                                           RoundTripCase{"Percent", "100% Done/%U %u.app"},
+                                           RoundTripCase{"ShellCharacters",
+                                                         "$x `y` a\\b&c;#/C.app"},
+                                           RoundTripCase{"NonAscii", "Übersicht ñ.app"}),
+                         [](const auto& testCase) { return caseName(testCase.param.name); });
+
+} // namespace

@@ -1,0 +1,519 @@
+// The built launcher program in real launcher bundles, with a recording program registered as
+// the handler of the "corvella" scheme, under a private X server.
+#include "XvfbServer.h"
+
+#include "platform/LaunchServices.h"
+#include "platform/Plist.h"
+#include "support/TempHome.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "launcher/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+const char* const kGroupID = "3fa85f64";
+const QByteArray kAlertText =
+    "Corvella isn't installed\n"
+    "This Dock icon belongs to Corvella. Put Corvella back in your Applications folder, or remove "
+    "this icon from the Dock.\n";
+
+QByteArray xmlPlist(const QByteArray& dictBody) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n<dict>\n" +
+           dictBody + "</dict>\n</plist>\n";
+}
+
+// The Info.plist the launcher writer gives a group's launcher or the + button.
+QByteArray launcherInfo(const QByteArray& action, const QByteArray& groupID) {
+    QByteArray body = "\t<key>CFBundleExecutable</key>\n\t<string>CorvellaLauncher</string>\n"
+                      "\t<key>CFBundleIdentifier</key>\n\t<string>com.qorm.corvella." +
+                      (groupID.isEmpty() ? QByteArray("newgroup") : "group." + groupID) +
+                      "</string>\n"
+                      "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
+                      "\t<key>LSUIElement</key>\n\t<true/>\n"
+                      "\t<key>CVAction</key>\n\t<string>" +
+                      action +
+                      "</string>\n"
+                      "\t<key>CVLauncherVersion</key>\n\t<integer>2</integer>\n";
+    if (!groupID.isEmpty())
+        body += "\t<key>CVGroupID</key>\n\t<string>" + groupID + "</string>\n";
+    return xmlPlist(body);
+}
+
+QByteArray binaryGroupInfo() {
+    Plist dict = Plist::dictionary();
+    PlistNode::setMember(dict.get(), "CVGroupID", Plist::string(QString::fromLatin1(kGroupID)));
+    PlistNode::setMember(dict.get(), "CVAction", Plist::string(QStringLiteral("new")));
+    return dict.toBinary();
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray standardError;
+};
+
+class LauncherProgram : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        xvfb = std::make_unique<XvfbServer>(kScreenWidth, kScreenHeight);
+    }
+    static void TearDownTestSuite() { xvfb.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(xvfb->running()) << "Xvfb did not start";
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.file(QStringLiteral(".system-config"))));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        display = XOpenDisplay(xvfb->display().toLocal8Bit().constData());
+        ASSERT_NE(display, nullptr);
+        movePointer(812, 3);
+    }
+
+    void TearDown() override {
+        for (QProcess* process : processes) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    void movePointer(int x, int y) {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+        XSync(display, False);
+    }
+
+    // A launcher bundle as the launcher writer lays it out; no Info.plist when `info` is empty.
+    QString makeLauncher(const QString& name, const QByteArray& info) {
+        const QString bundle = home.file(QStringLiteral("Applications/Corvella/Groups/") + name);
+        EXPECT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")));
+        if (!info.isEmpty())
+            writeAll(bundle + QStringLiteral("/Contents/Info.plist"), info);
+        writeAll(bundle + QStringLiteral("/Contents/PkgInfo"), "APPL????");
+        const QString executable = bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(CORVELLA_LAUNCHER), executable));
+        QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner);
+        return bundle;
+    }
+
+    // Registers a bundle whose program records the URLs it is started with, as the handler of
+    // the "corvella" scheme, the way the main program registers itself.
+    void registerRecorder() {
+        const QString bundle = home.file(QStringLiteral("Recorder.app"));
+        writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
+                 xmlPlist("<key>CFBundleIdentifier</key><string>com.qorm.corvella</string>"
+                          "<key>CFBundleExecutable</key><string>Recorder</string>"
+                          "<key>CFBundleURLTypes</key><array><dict>"
+                          "<key>CFBundleURLSchemes</key><array><string>corvella</string></array>"
+                          "</dict></array>"));
+        const QString executable = bundle + QStringLiteral("/Contents/MacOS/Recorder");
+        QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLA_URL_RECORDER), executable));
+        LaunchServices::registerBundle(bundle);
+        ASSERT_TRUE(LaunchServices::handlerForScheme(QStringLiteral("corvella")));
+    }
+
+    QProcessEnvironment environment(const std::optional<QString>& displayName) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        if (displayName)
+            env.insert(QStringLiteral("DISPLAY"), *displayName);
+        env.insert(QStringLiteral("CORVELLA_RECORD_FILE"), recordFile());
+        return env;
+    }
+
+    // Starts the bundle's launcher as the Dock does: no arguments for a click, files to drop.
+    QProcess* start(const QString& bundle, const QStringList& files = {},
+                    const std::optional<QString>& displayName = xvfb->display()) {
+        auto* process = new QProcess;
+        processes.push_back(process);
+        process->setProcessEnvironment(environment(displayName));
+        process->start(bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), files);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+
+    Outcome run(const QString& bundle, const QStringList& files = {},
+                const std::optional<QString>& displayName = xvfb->display()) {
+        QProcess* process = start(bundle, files, displayName);
+        EXPECT_TRUE(process->waitForFinished(10000)) << "the launcher did not end";
+        return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                process->readAllStandardError()};
+    }
+
+    QString recordFile() const { return home.file(QStringLiteral("received.txt")); }
+
+    // The URLs the handler has received, once there are `count` of them (or the wait is over).
+    QStringList records(int count, int timeoutMs = 5000) const {
+        QDeadlineTimer deadline(timeoutMs);
+        QStringList lines;
+        do {
+            lines = QString::fromUtf8(readAll(recordFile()))
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() >= count)
+                break;
+            QThread::msleep(10);
+        } while (!deadline.hasExpired());
+        return lines;
+    }
+
+    // The alert's window, found by its title among the top-level windows; 0 when none shows.
+    Window findAlert(int timeoutMs = 5000) const {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            Window found = 0;
+            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
+                           &count)) {
+                for (unsigned int i = 0; i < count && !found; ++i) {
+                    char* name = nullptr;
+                    XWindowAttributes attributes;
+                    if (XFetchName(display, children[i], &name) && name &&
+                        QByteArray(name) == "Corvella isn't installed" &&
+                        XGetWindowAttributes(display, children[i], &attributes) &&
+                        attributes.map_state == IsViewable)
+                        found = children[i];
+                    if (name)
+                        XFree(name);
+                }
+                if (children)
+                    XFree(children);
+            }
+            if (found)
+                return found;
+            QThread::msleep(20);
+        } while (!deadline.hasExpired());
+        return 0;
+    }
+
+    static std::unique_ptr<XvfbServer> xvfb;
+    TempHome home;
+    Display* display = nullptr;
+    std::vector<QProcess*> processes;
+};
+
+std::unique_ptr<XvfbServer> LauncherProgram::xvfb;
+
+// What one start of a launcher sends, by bundle and event. The pointer is at X11 (812, 3) on
+// an 800-point-high screen, so the launcher reports (812, 797).
+struct SendCase {
+    const char* name;
+    QByteArray info; // empty: the bundle has no Info.plist
+    QStringList files;
+    const char* url;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const SendCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class LauncherSends : public LauncherProgram, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(LauncherSends, OneUrlToTheHandler) {
+    registerRecorder();
+    const QString bundle = makeLauncher(QStringLiteral("Video.app"), GetParam().info);
+    const Outcome result = run(bundle, GetParam().files);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, QByteArray());
+    EXPECT_EQ(records(1), QStringList(QString::fromUtf8(GetParam().url)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherProgramTest, LauncherSends,
+    ::testing::Values(
+        SendCase{"GroupClick",
+                 launcherInfo("show", kGroupID),
+                 {},
+                 "corvella://show?x=812&y=797&group=3fa85f64"},
+        SendCase{"PlusClick", launcherInfo("new", {}), {}, "corvella://new?x=812&y=797"},
+        SendCase{"OtherActionClick",
+                 launcherInfo("frobnicate", kGroupID),
+                 {},
+                 "corvella://show?x=812&y=797"},
+        SendCase{"GroupDropOfThreeApps",
+                 launcherInfo("show", kGroupID),
+                 {QStringLiteral("/Applications/Safari.app"),
+                  QStringLiteral("/Applications/Mail.app"),
+                  QStringLiteral("/System/Applications/Notes.app")},
+                 "corvella://add?x=812&y=797&group=3fa85f64&path=%2FApplications%2FSafari.app"
+                 "&path=%2FApplications%2FMail.app&path=%2FSystem%2FApplications%2FNotes.app"},
+        SendCase{
+            "PlusDrop",
+            launcherInfo("new", {}),
+            {QStringLiteral("/Applications/Safari.app"), QStringLiteral("/Applications/Mail.app")},
+            "corvella://new?x=812&y=797&path=%2FApplications%2FSafari.app"
+            "&path=%2FApplications%2FMail.app"},
+        SendCase{"OtherActionDrop",
+                 launcherInfo("frobnicate", kGroupID),
+                 {QStringLiteral("/A.app")},
+                 "corvella://add?x=812&y=797&path=%2FA.app"},
+        SendCase{"MissingInfoPlist", {}, {}, "corvella://show?x=812&y=797&group="},
+        SendCase{"ForeignInfoPlist",
+                 xmlPlist("<key>CFBundleIdentifier</key><string>com.apple.Safari</string>"),
+                 {},
+                 "corvella://show?x=812&y=797&group="},
+        SendCase{"BinaryInfoPlist", binaryGroupInfo(), {}, "corvella://show?x=812&y=797&group="},
+        SendCase{"DamagedInfoPlist",
+                 "<?xml version=\"1.0\"?><plist><dict><key>CVGroupID</key><string>3fa8",
+                 {},
+                 "corvella://show?x=812&y=797&group="},
+        SendCase{"KeysOfOtherTypes",
+                 xmlPlist("<key>CVGroupID</key><integer>7</integer><key>CVAction</key><true/>"),
+                 {},
+                 "corvella://show?x=812&y=797&group="}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(LauncherProgram, DroppedPathsArriveAsTheSameTexts) {
+    registerRecorder();
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    const QStringList paths{QStringLiteral("/Apps/A B.app"),
+                            QStringLiteral("/Apps/a&b=c.app"),
+                            QStringLiteral("/Apps/#1 & #2.app"),
+                            QStringLiteral("/Apps/100%.app"),
+                            QStringLiteral("/Apps/%41%2B%.app"),
+                            QStringLiteral("/Apps/C++ + Co.app"),
+                            QStringLiteral("/Apps/Übersicht ñ 日本.app"),
+                            QStringLiteral("/Apps/semi;colon?q.app")};
+    ASSERT_EQ(run(bundle, paths).exitCode, 0);
+    const QStringList received = records(1);
+    ASSERT_EQ(received.size(), 1);
+
+    // Decoded the way the main program reads launcher URLs.
+    const QUrl url(received.front());
+    ASSERT_TRUE(url.isValid());
+    EXPECT_EQ(url.host(), QStringLiteral("add"));
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("group"), QUrl::FullyDecoded),
+              QString::fromLatin1(kGroupID));
+    EXPECT_EQ(query.allQueryItemValues(QStringLiteral("path"), QUrl::FullyDecoded), paths);
+}
+
+TEST_F(LauncherProgram, RelativePathsAreMadeAbsolute) {
+    registerRecorder();
+    const QString bundle = makeLauncher(QStringLiteral("New Group.app"), launcherInfo("new", {}));
+    QProcess* process = start(bundle, {QStringLiteral("Mail.app")});
+    ASSERT_TRUE(process->waitForFinished(10000));
+    const QStringList received = records(1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(QUrlQuery(QUrl(received.front()))
+                  .queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded),
+              QDir::currentPath() + QStringLiteral("/Mail.app"));
+}
+
+// With the main program absent the first launcher shows its alert and stays; a second start of
+// the same bundle hands its event over and exits at once, and the first one sends it now that
+// the main program is back.
+struct HandOverCase {
+    const char* name;
+    QStringList files;
+    const char* url;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const HandOverCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class LauncherHandOver : public LauncherProgram,
+                         public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(LauncherHandOver, SecondStartGoesThroughTheRunningLauncher) {
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    QProcess* first = start(bundle);
+    ASSERT_NE(findAlert(), 0u) << "the first launcher shows no alert";
+    registerRecorder();
+    movePointer(100, 700);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const Outcome second = run(bundle, GetParam().files);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.standardError, QByteArray());
+    EXPECT_LT(elapsed.elapsed(), 3000);
+
+    EXPECT_EQ(records(1), QStringList(QString::fromUtf8(GetParam().url)));
+    // Only a hand-over makes the first launcher send, and sending ends it.
+    EXPECT_TRUE(first->waitForFinished(5000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(records(2, 300).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherProgramTest, LauncherHandOver,
+    ::testing::Values(HandOverCase{"Reclick", {}, "corvella://show?x=100&y=100&group=3fa85f64"},
+                      HandOverCase{"DropAgain",
+                                   {QStringLiteral("/Applications/Mail.app")},
+                                   "corvella://add?x=100&y=100&group=3fa85f64"
+                                   "&path=%2FApplications%2FMail.app"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(LauncherProgram, ReclickAfterSendingSendsAgain) {
+    registerRecorder();
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    QProcess* first = start(bundle);
+    ASSERT_EQ(records(1).size(), 1);
+    // Whether the first launcher is still within its quit delay or gone, the click is sent once.
+    EXPECT_EQ(run(bundle).exitCode, 0);
+    EXPECT_TRUE(first->waitForFinished(5000));
+    EXPECT_EQ(records(2),
+              QStringList({QStringLiteral("corvella://show?x=812&y=797&group=3fa85f64"),
+                           QStringLiteral("corvella://show?x=812&y=797&group=3fa85f64")}));
+}
+
+// Dismissing the alert that says the main program is missing.
+enum class Dismissal { Return, Escape, ClickOnOK };
+
+class LauncherAlert : public LauncherProgram, public ::testing::WithParamInterface<Dismissal> {
+  protected:
+    void sendKey(Window window, KeySym key) {
+        XEvent event{};
+        event.xkey.type = KeyPress;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.keycode = XKeysymToKeycode(display, key);
+        event.xkey.same_screen = True;
+        XSendEvent(display, window, True, KeyPressMask, &event);
+        XFlush(display);
+    }
+    void sendClick(Window window, int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.button = Button1;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.same_screen = True;
+            XSendEvent(display, window, True,
+                       type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        }
+        XFlush(display);
+    }
+};
+
+TEST_P(LauncherAlert, ShowsFocusedUntilDismissedAndSendsNothing) {
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    QProcess* launcher = start(bundle);
+    const Window alert = findAlert();
+    ASSERT_NE(alert, 0u);
+
+    Window focus = 0;
+    int revert = 0;
+    for (QDeadlineTimer deadline(3000); !deadline.hasExpired(); QThread::msleep(10)) {
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == alert)
+            break;
+    }
+    EXPECT_EQ(focus, alert);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, alert, &attributes));
+    EXPECT_EQ(attributes.width, 420);
+    // Still there: the alert waits for the user.
+    EXPECT_FALSE(launcher->waitForFinished(300));
+
+    switch (GetParam()) {
+    case Dismissal::Return:
+        sendKey(alert, XK_Return);
+        break;
+    case Dismissal::Escape:
+        sendKey(alert, XK_Escape);
+        break;
+    case Dismissal::ClickOnOK:
+        // A click beside the button does nothing; the OK button sits in the bottom-right corner.
+        sendClick(alert, 30, attributes.height - 30);
+        EXPECT_FALSE(launcher->waitForFinished(300));
+        sendClick(alert, attributes.width - 60, attributes.height - 34);
+        break;
+    }
+    ASSERT_TRUE(launcher->waitForFinished(5000)) << "the alert did not close";
+    EXPECT_EQ(launcher->exitCode(), 0);
+    EXPECT_EQ(findAlert(0), 0u);
+    EXPECT_FALSE(QFile::exists(recordFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherProgramTest, LauncherAlert,
+                         ::testing::Values(Dismissal::Return, Dismissal::Escape,
+                                           Dismissal::ClickOnOK),
+                         [](const auto& testCase) {
+                             switch (testCase.param) {
+                             case Dismissal::Return:
+                                 return std::string("Return");
+                             case Dismissal::Escape:
+                                 return std::string("Escape");
+                             case Dismissal::ClickOnOK:
+                                 break;
+                             }
+                             return std::string("ClickOnOK");
+                         });
+
+// Without any display: DISPLAY unset, or naming a display no server runs.
+enum class NoDisplay { Unset, Unreachable };
+
+class LauncherWithoutDisplay : public LauncherProgram,
+                               public ::testing::WithParamInterface<NoDisplay> {
+  protected:
+    static std::optional<QString> displayName() {
+        if (GetParam() == NoDisplay::Unset)
+            return std::nullopt;
+        int number = 4000;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            ++number;
+        return QStringLiteral(":%1").arg(number);
+    }
+};
+
+TEST_P(LauncherWithoutDisplay, MissingHandlerIsReportedOnStandardError) {
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    const Outcome result = run(bundle, {}, displayName());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardError, kAlertText);
+    EXPECT_FALSE(QFile::exists(recordFile()));
+}
+
+TEST_P(LauncherWithoutDisplay, PointerCountsAsOrigin) {
+    registerRecorder();
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    EXPECT_EQ(run(bundle, {}, displayName()).exitCode, 0);
+    EXPECT_EQ(records(1), QStringList(QStringLiteral("corvella://show?x=0&y=0&group=3fa85f64")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherProgramTest, LauncherWithoutDisplay,
+                         ::testing::Values(NoDisplay::Unset, NoDisplay::Unreachable),
+                         [](const auto& testCase) {
+                             return std::string(testCase.param == NoDisplay::Unset ? "Unset"
+                                                                                   : "Unreachable");
+                         });
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// A private X server (Xvfb, no TCP) on a free display number, for tests that need a pointer and
+// real windows. Stops when destroyed.
+class XvfbServer {
+  public:
+    explicit XvfbServer(int width = 1280, int height = 800);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool running() const { return !displayName.isEmpty(); }
+    // ":<number>", or empty when the server did not start.
+    QString display() const { return displayName; }
+
+  private:
+    QProcess process;
+    QString displayName;
+};

@@ -1,0 +1,276 @@
+// Launcher bundles written, repaired, moved and trashed for real in a temporary HOME.
+#include "launchers/Launchers.h"
+#include "launchers/IcnsFile.h"
+#include "model/CVError.h"
+#include "model/GroupNames.h"
+#include "model/NameMark.h"
+#include "model/Paths.h"
+#include "platform/AppBundle.h"
+#include "platform/CodeSigning.h"
+#include "platform/Plist.h"
+#include "support/TempHome.h"
+#include "support/WriteWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBundle = QStringLiteral(CORVELLA_TEST_BUNDLE);
+
+QStringList icons(const QString& bundle) {
+    return QDir(bundle + QStringLiteral("/Contents/Resources")).entryList(QDir::Files);
+}
+
+Plist info(const QString& bundle) {
+    return Plist::readFile(bundle + QStringLiteral("/Contents/Info.plist")).value_or(Plist());
+}
+
+QString desktopEntry(const QString& bundleID) {
+    return QDir::homePath() + QStringLiteral("/.local/share/applications/") + bundleID +
+           QStringLiteral(".desktop");
+}
+
+class LaunchersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Paths::setRootOverride(std::nullopt);
+        Paths::setSupportOverride(std::nullopt);
+        AppBundle::setMainExecutable(kBundle + QStringLiteral("/Contents/MacOS/Corvella"));
+        group = {
+            QStringLiteral("1a2b3c4d"),
+            QStringLiteral("video"),
+            {QStringLiteral("/Applications/Mail.app"), QStringLiteral("/Applications/Notes.app")}};
+    }
+    QString bundle() const { return GroupNames::launcherPath(group.name); }
+
+    TempHome home;
+    AppGroup group;
+};
+
+TEST_F(LaunchersTest, WriteLaysOutACompleteSignedRegisteredBundle) {
+    Launchers::write(group);
+    const QString contents = bundle() + QStringLiteral("/Contents");
+    EXPECT_EQ(readAll(contents + QStringLiteral("/MacOS/CorvellaLauncher")),
+              readAll(kBundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher")));
+    EXPECT_TRUE(QFileInfo(contents + QStringLiteral("/MacOS/CorvellaLauncher")).isExecutable());
+    EXPECT_EQ(readAll(contents + QStringLiteral("/PkgInfo")), QByteArray("APPL????"));
+    const QStringList written = icons(bundle());
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Icon-\\d{13}\\.icns$"))
+                    .match(written.first())
+                    .hasMatch());
+    EXPECT_EQ(IcnsFile::imageCount(contents + QStringLiteral("/Resources/") + written.first()), 7);
+    EXPECT_TRUE(CodeSigning::verify(bundle()));
+    EXPECT_TRUE(
+        readAll(desktopEntry(GroupNames::bundleID(group.id))).contains("X-Corvella-Bundle="));
+
+    // Any change to the bundle breaks the seal.
+    writeAll(contents + QStringLiteral("/PkgInfo"), "APPLxxxx");
+    EXPECT_FALSE(CodeSigning::verify(bundle()));
+}
+
+TEST_F(LaunchersTest, InfoPlistReadsBackInAnIndependentReader) {
+    Launchers::write(group);
+    Launchers::writeNewGroup();
+    const QString script = QStringLiteral(R"(
+import plistlib, sys
+def check(path, expected):
+    info = plistlib.load(open(path + '/Contents/Info.plist', 'rb'))
+    icon = info.pop('CFBundleIconFile')
+    assert isinstance(icon, str) and icon.startswith('Icon-'), icon
+    assert info == expected, (info, expected)
+common = {
+    'CFBundleExecutable': 'CorvellaLauncher', 'CFBundlePackageType': 'APPL',
+    'CFBundleInfoDictionaryVersion': '6.0', 'CFBundleShortVersionString': '1.0', 'CFBundleVersion': '2',
+    'LSMinimumSystemVersion': '14.0', 'LSUIElement': True, 'NSHighResolutionCapable': True,
+    'CVLauncherVersion': 2,
+    'CFBundleDocumentTypes': [{'CFBundleTypeName': 'Application', 'CFBundleTypeRole': 'Viewer',
+        'LSHandlerRank': 'Alternate',
+        'LSItemContentTypes': ['com.apple.application-bundle', 'com.apple.alias-file']}],
+}
+check(sys.argv[1], dict(common, CFBundleIdentifier='com.qorm.corvella.group.1a2b3c4d', CFBundleName='video',
+      CFBundleDisplayName='video', CVAction='show', CVGroupID='1a2b3c4d'))
+check(sys.argv[2], dict(common, CFBundleIdentifier='com.qorm.corvella.newgroup', CFBundleName='New Group',
+      CFBundleDisplayName='New Group', CVAction='new'))
+print('ok')
+)");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), script, bundle(), Launchers::newGroupURL()});
+    python.waitForFinished(20000);
+    EXPECT_EQ(python.readAllStandardOutput() + python.readAllStandardError(), QByteArray("ok\n"));
+    EXPECT_EQ(Launchers::newGroupURL(),
+              home.file(QStringLiteral("Applications/Corvella/New Group.app")));
+}
+
+TEST_F(LaunchersTest, RewriteReplacesExecutableAndLeavesOneIconNamedInInfoPlist) {
+    Launchers::write(group);
+    writeAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "stale");
+    writeAll(bundle() + QStringLiteral("/Contents/Resources/Icon-1.icns"), "old");
+    writeAll(bundle() + QStringLiteral("/Contents/Resources/Icon.icns"), "old");
+    writeAll(bundle() + QStringLiteral("/Contents/Resources/Other.icns"), "kept");
+    Launchers::write(group);
+    EXPECT_EQ(readAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher")),
+              readAll(kBundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher")));
+    const QStringList left =
+        icons(bundle()).filter(QRegularExpression(QStringLiteral("^Icon.*\\.icns$")));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first(),
+              *PlistNode::string(PlistNode::member(info(bundle()).get(), "CFBundleIconFile")) +
+                  QStringLiteral(".icns"));
+    EXPECT_TRUE(icons(bundle()).contains(QStringLiteral("Other.icns")));
+    EXPECT_TRUE(CodeSigning::verify(bundle()));
+}
+
+struct VersionCase {
+    const char* name;
+    Plist value; // null: key removed
+    bool rewritten;
+    friend void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EnsureByVersion : public LaunchersTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(EnsureByVersion, RewritesOnlyOutdatedBundles) {
+    Launchers::write(group);
+    Plist changed = info(bundle());
+    if (GetParam().value)
+        PlistNode::setMember(changed.get(), "CVLauncherVersion", GetParam().value);
+    else
+        plist_dict_remove_item(changed.get(), "CVLauncherVersion");
+    writeAll(bundle() + QStringLiteral("/Contents/Info.plist"), changed.toXml());
+    const QStringList iconsBefore = icons(bundle());
+    const QDateTime modifiedBefore = QFileInfo(bundle()).lastModified();
+    QThread::msleep(5);
+    Launchers::ensure(group);
+    EXPECT_EQ(icons(bundle()) != iconsBefore, GetParam().rewritten);
+    EXPECT_EQ(QFileInfo(bundle()).lastModified() != modifiedBefore, GetParam().rewritten);
+    EXPECT_EQ(Launchers::installedVersion(bundle()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EnsureByVersion,
+                         ::testing::Values(VersionCase{"One", Plist::integer(1), true},
+                                           VersionCase{"Missing", Plist(), true},
+                                           VersionCase{"Text", Plist::string(QStringLiteral("2")),
+                                                       true},
+                                           VersionCase{"Current", Plist::integer(2), false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LaunchersTest, EnsureWritesAMissingBundleAndNewGroup) {
+    Launchers::ensure(group);
+    Launchers::ensureNewGroup();
+    EXPECT_EQ(Launchers::installedVersion(bundle()), 2);
+    const Plist plus = info(Launchers::newGroupURL());
+    EXPECT_EQ(PlistNode::member(plus.get(), "CVGroupID"), nullptr);
+    EXPECT_EQ(PlistNode::string(PlistNode::member(plus.get(), "CVAction")), QStringLiteral("new"));
+}
+
+TEST_F(LaunchersTest, LetterCaseRenameGoesThroughATemporaryName) {
+    Launchers::write(group);
+    const QString oldBundle = bundle();
+    WriteWatch temporary(Paths::groups() + QStringLiteral("/.cv-rename-1a2b3c4d.app"));
+    group.name = QStringLiteral("Video");
+    Launchers::relocate(oldBundle, group);
+    EXPECT_EQ(temporary.takeCount(), 1);
+    EXPECT_EQ(QDir(Paths::groups()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("Video.app")}));
+    EXPECT_EQ(PlistNode::string(PlistNode::member(info(bundle()).get(), "CFBundleName")),
+              QStringLiteral("Video"));
+    EXPECT_TRUE(CodeSigning::verify(bundle()));
+}
+
+TEST_F(LaunchersTest, RenameOntoAnExistingBundleReplacesIt) {
+    Launchers::write(group);
+    writeAll(Paths::groups() + QStringLiteral("/Clips.app/Contents/stray"), "in the way");
+    const QString oldBundle = bundle();
+    group.name = QStringLiteral("Clips");
+    Launchers::relocate(oldBundle, group);
+    EXPECT_FALSE(QFileInfo::exists(oldBundle));
+    EXPECT_FALSE(QFileInfo::exists(bundle() + QStringLiteral("/Contents/stray")));
+    EXPECT_EQ(Launchers::installedVersion(bundle()), 2);
+}
+
+TEST_F(LaunchersTest, RelocateOfAMissingOldBundleWritesTheNewOne) {
+    group.name = QStringLiteral("Clips");
+    Launchers::relocate(Paths::groups() + QStringLiteral("/Gone.app"), group);
+    EXPECT_EQ(Launchers::installedVersion(bundle()), 2);
+}
+
+TEST_F(LaunchersTest, TrashMovesTheBundleAwayAndUnregistersIt) {
+    Launchers::trash(group); // nothing there: nothing happens
+    Launchers::write(group);
+    Launchers::trash(group);
+    EXPECT_FALSE(QFileInfo::exists(bundle()));
+    EXPECT_FALSE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(group.id))));
+    EXPECT_TRUE(QFileInfo::exists(
+        home.file(QStringLiteral(".local/share/Trash/files/video.app/Contents/PkgInfo"))));
+}
+
+TEST_F(LaunchersTest, RootOverrideWritesBelowItAndRegistersNothing) {
+    Paths::setRootOverride(home.file(QStringLiteral("sandbox/Apps")));
+    Launchers::write(group);
+    Launchers::writeNewGroup();
+    Paths::setRootOverride(std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(
+        home.file(QStringLiteral("sandbox/Apps/Groups/video.app/Contents/Info.plist"))));
+    EXPECT_TRUE(QFileInfo::exists(
+        home.file(QStringLiteral("sandbox/Apps/New Group.app/Contents/Info.plist"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral(".local/share/applications"))));
+}
+
+// A copy of the main bundle with the given codesign tool (or none), for signing failures.
+QString bundleWithCodesign(const TempHome& home, const QString& tool) {
+    const QString copy = home.file(QStringLiteral("Copy.app"));
+    QDir().mkpath(copy + QStringLiteral("/Contents/MacOS"));
+    QFile::copy(kBundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher"),
+                copy + QStringLiteral("/Contents/MacOS/CorvellaLauncher"));
+    if (!tool.isEmpty()) {
+        QDir().mkpath(copy + QStringLiteral("/Contents/Helpers"));
+        QFile::copy(tool, copy + QStringLiteral("/Contents/Helpers/codesign"));
+    }
+    return copy + QStringLiteral("/Contents/MacOS/Corvella");
+}
+
+TEST_F(LaunchersTest, WriteSucceedsWithAMissingOrFailingCodesign) {
+    for (const QString& tool : {QString(), QStringLiteral("/bin/false")}) {
+        QDir(home.file(QStringLiteral("Copy.app"))).removeRecursively();
+        AppBundle::setMainExecutable(bundleWithCodesign(home, tool));
+        EXPECT_FALSE(Launchers::sign(home.path(), QStringLiteral("x")));
+        EXPECT_NO_THROW(Launchers::write(group));
+        EXPECT_EQ(Launchers::installedVersion(bundle()), 2);
+        EXPECT_FALSE(QFileInfo::exists(bundle() + QStringLiteral("/Contents/_CodeSignature")));
+    }
+}
+
+TEST_F(LaunchersTest, FileSystemFailuresCarryTheSystemsReason) {
+    writeAll(home.file(QStringLiteral("Applications/Corvella/Groups")),
+             "a file where the folder goes");
+    try {
+        Launchers::write(group);
+        FAIL() << "write into a file succeeded";
+    } catch (const CVError& error) {
+        EXPECT_EQ(error.message,
+                  QStringLiteral("Couldn't create the folder “%1/Contents/MacOS”: Not a directory")
+                      .arg(bundle()));
+    }
+}
+
+TEST_F(LaunchersTest, MissingLauncherProgramIsReported) {
+    AppBundle::setMainExecutable(home.file(QStringLiteral("Empty.app/Contents/MacOS/Corvella")));
+    try {
+        Launchers::writeNewGroup();
+        FAIL() << "write without a launcher program succeeded";
+    } catch (const CVError& error) {
+        EXPECT_EQ(error.message,
+                  QStringLiteral("Corvella's launcher is missing. Download Corvella again."));
+    }
+}
+
+} // namespace
