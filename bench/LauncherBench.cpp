@@ -147,6 +147,11 @@ class Setup {
     int records = -1;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_LauncherClickAgainstFloor(benchmark::State& state) {
     Setup setup;
     if (!setup.ready()) {
@@ -154,8 +159,8 @@ void BM_LauncherClickAgainstFloor(benchmark::State& state) {
         return;
     }
     const std::vector<std::string> launcher{setup.launcherPath()};
-    double launcherTotal = 0;
-    double floorTotal = 0;
+    std::vector<double> launcherTimes;
+    std::vector<double> floorTimes;
     long peakKb = 0;
     for (auto _ : state) {
         long launcherKb = 0;
@@ -171,14 +176,16 @@ void BM_LauncherClickAgainstFloor(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(launcherSeconds);
-        launcherTotal += launcherSeconds;
-        floorTotal += floorSeconds;
+        launcherTimes.push_back(launcherSeconds);
+        floorTimes.push_back(floorSeconds);
         peakKb = std::max(peakKb, launcherKb);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["launcher_ms"] = launcherTotal / iterations * 1000;
-    state.counters["floor_ms"] = floorTotal / iterations * 1000;
-    state.counters["ratio"] = launcherTotal / floorTotal;
+    // Medians: on a shared machine a few starts wait for the CPU far longer than the rest.
+    const double launcherMedian = median(launcherTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["launcher_ms"] = launcherMedian * 1000;
+    state.counters["floor_ms"] = floorMedian * 1000;
+    state.counters["ratio"] = launcherMedian / floorMedian;
     state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024;
 }
 BENCHMARK(BM_LauncherClickAgainstFloor)

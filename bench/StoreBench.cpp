@@ -108,7 +108,10 @@ QByteArray dockOf100() {
     return root.toBinary();
 }
 
-QString dockFile() { return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist"); }
+QString dockFile() {
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Library/Preferences"));
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist");
+}
 
 void DockInsertOn100Tiles(benchmark::State& state) {
     const QByteArray dock = dockOf100();

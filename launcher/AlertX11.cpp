@@ -10,10 +10,39 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// Xlib is loaded only when the alert is needed: a click never shows it, and loading the library
+// costs about as much as the rest of the launcher's own start.
+#define CORVELLA_XLIB_FUNCTIONS(F) F(XAllocColor) F(XAllocSizeHints) F(XAllocWMHints) F(XChangeProperty) F(XCloseDisplay) F(XCreateGC) F(XCreateSimpleWindow) F(XDestroyWindow) F(XDrawString) F(XFillRectangle) F(XFlush) F(XFree) F(XFreeFont) F(XFreeFontInfo) F(XFreeGC) F(XGContextFromGC) F(XInternAtom) F(XLoadQueryFont) F(XLookupKeysym) F(XMapRaised) F(XNextEvent) F(XOpenDisplay) F(XPending) F(XQueryFont) F(XSelectInput) F(XSendEvent) F(XSetClassHint) F(XSetErrorHandler) F(XSetFont) F(XSetForeground) F(XSetInputFocus) F(XSetWMHints) F(XSetWMNormalHints) F(XSetWMProtocols) F(XStoreName) F(XTextWidth)
+
+struct XlibFunctions {
+#define CORVELLA_XLIB_MEMBER(name) decltype(&::name) name = nullptr;
+    CORVELLA_XLIB_FUNCTIONS(CORVELLA_XLIB_MEMBER)
+#undef CORVELLA_XLIB_MEMBER
+};
+
+// Nothing when the library or one of its functions is missing.
+const XlibFunctions* loadXlib() {
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    static XlibFunctions functions;
+    bool complete = true;
+#define CORVELLA_XLIB_RESOLVE(name)                                                                \
+    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                   \
+    complete = complete && functions.name;
+    CORVELLA_XLIB_FUNCTIONS(CORVELLA_XLIB_RESOLVE)
+#undef CORVELLA_XLIB_RESOLVE
+    return complete ? &functions : nullptr;
+}
+
+const XlibFunctions* xlib = nullptr;
 
 constexpr int kWidth = 420;
 constexpr int kMargin = 20;
@@ -42,23 +71,23 @@ struct AlertFont {
 
 template <size_t N> AlertFont loadFont(Display* display, const char* const (&names)[N]) {
     for (const char* name : names) {
-        if (XFontStruct* font = XLoadQueryFont(display, name))
+        if (XFontStruct* font = xlib->XLoadQueryFont(display, name))
             return {font, true};
     }
-    return {XQueryFont(display, XGContextFromGC(DefaultGC(display, DefaultScreen(display)))),
+    return {xlib->XQueryFont(display, xlib->XGContextFromGC(DefaultGC(display, DefaultScreen(display)))),
             false};
 }
 
 void freeFont(Display* display, const AlertFont& font) {
     if (font.loaded)
-        XFreeFont(display, font.info);
+        xlib->XFreeFont(display, font.info);
     else if (font.info)
-        XFreeFontInfo(nullptr, font.info, 1);
+        xlib->XFreeFontInfo(nullptr, font.info, 1);
 }
 
 void useFont(Display* display, GC gc, const AlertFont& font) {
     if (font.loaded)
-        XSetFont(display, gc, font.info->fid);
+        xlib->XSetFont(display, gc, font.info->fid);
 }
 
 unsigned long color(Display* display, unsigned short r, unsigned short g, unsigned short b,
@@ -68,13 +97,13 @@ unsigned long color(Display* display, unsigned short r, unsigned short g, unsign
     c.green = static_cast<unsigned short>(g * 257);
     c.blue = static_cast<unsigned short>(b * 257);
     c.flags = DoRed | DoGreen | DoBlue;
-    if (!XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c))
+    if (!xlib->XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &c))
         return fallback;
     return c.pixel;
 }
 
 int textWidth(XFontStruct* font, const QByteArray& text) {
-    return XTextWidth(font, text.constData(), static_cast<int>(text.size()));
+    return xlib->XTextWidth(font, text.constData(), static_cast<int>(text.size()));
 }
 
 // Breaks the text into lines no wider than `width`, at spaces.
@@ -164,51 +193,51 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
 
     const int screenWidth = DisplayWidth(display, screen);
     const int screenHeight = DisplayHeight(display, screen);
-    window = XCreateSimpleWindow(display, root, std::max(0, (screenWidth - kWidth) / 2),
+    window = xlib->XCreateSimpleWindow(display, root, std::max(0, (screenWidth - kWidth) / 2),
                                  std::max(0, (screenHeight - height) / 3), kWidth,
                                  static_cast<unsigned>(height), 0, foreground, background);
-    XSelectInput(display, window,
+    xlib->XSelectInput(display, window,
                  ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                      StructureNotifyMask);
 
-    XStoreName(display, window, message.constData());
+    xlib->XStoreName(display, window, message.constData());
     const QByteArray utf8Title = messageText.toUtf8();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_NAME", False),
+                    xlib->XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8Title.constData()),
                     static_cast<int>(utf8Title.size()));
     XClassHint classHint{const_cast<char*>("corvellalauncher"),
                          const_cast<char*>("CorvellaLauncher")};
-    XSetClassHint(display, window, &classHint);
+    xlib->XSetClassHint(display, window, &classHint);
 
-    XSizeHints* sizeHints = XAllocSizeHints();
+    XSizeHints* sizeHints = xlib->XAllocSizeHints();
     sizeHints->flags = PPosition | PMinSize | PMaxSize;
     sizeHints->min_width = sizeHints->max_width = kWidth;
     sizeHints->min_height = sizeHints->max_height = height;
-    XSetWMNormalHints(display, window, sizeHints);
-    XFree(sizeHints);
-    XWMHints* wmHints = XAllocWMHints();
+    xlib->XSetWMNormalHints(display, window, sizeHints);
+    xlib->XFree(sizeHints);
+    XWMHints* wmHints = xlib->XAllocWMHints();
     wmHints->flags = InputHint | StateHint;
     wmHints->input = True;
     wmHints->initial_state = NormalState;
-    XSetWMHints(display, window, wmHints);
-    XFree(wmHints);
+    xlib->XSetWMHints(display, window, wmHints);
+    xlib->XFree(wmHints);
 
-    deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(display, window, &deleteWindow, 1);
-    Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+    deleteWindow = xlib->XInternAtom(display, "WM_DELETE_WINDOW", False);
+    xlib->XSetWMProtocols(display, window, &deleteWindow, 1);
+    Atom dialog = xlib->XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
                     32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
-    Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+    Atom above = xlib->XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
 
     XGCValues values{};
-    gc = XCreateGC(display, window, 0, &values);
+    gc = xlib->XCreateGC(display, window, 0, &values);
 
     QObject::connect(&notifier, &QSocketNotifier::activated, [this] { drain(); });
-    XMapRaised(display, window);
-    XFlush(display);
+    xlib->XMapRaised(display, window);
+    xlib->XFlush(display);
     // Events Xlib has already read never wake the notifier.
     QTimer::singleShot(0, &notifier, [this] { drain(); });
 }
@@ -216,25 +245,25 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
 X11Alert::~X11Alert() {
     notifier.setEnabled(false);
     if (!done)
-        XDestroyWindow(display, window);
-    XFreeGC(display, gc);
+        xlib->XDestroyWindow(display, window);
+    xlib->XFreeGC(display, gc);
     freeFont(display, bold);
     freeFont(display, regular);
-    XCloseDisplay(display);
+    xlib->XCloseDisplay(display);
 }
 
 void X11Alert::raise() {
     if (done)
         return;
-    XMapRaised(display, window);
+    xlib->XMapRaised(display, window);
     focus();
-    XFlush(display);
+    xlib->XFlush(display);
 }
 
 void X11Alert::drain() {
-    while (XPending(display)) {
+    while (xlib->XPending(display)) {
         XEvent event;
-        XNextEvent(display, &event);
+        xlib->XNextEvent(display, &event);
         if (!done && event.xany.window == window)
             handle(event);
     }
@@ -251,7 +280,7 @@ void X11Alert::handle(const XEvent& event) {
         break;
     case KeyPress: {
         XKeyEvent key = event.xkey;
-        const KeySym sym = XLookupKeysym(&key, 0);
+        const KeySym sym = xlib->XLookupKeysym(&key, 0);
         if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape)
             dismiss();
         break;
@@ -281,32 +310,32 @@ void X11Alert::handle(const XEvent& event) {
 }
 
 void X11Alert::draw() {
-    XSetForeground(display, gc, background);
-    XFillRectangle(display, window, gc, 0, 0, kWidth, static_cast<unsigned>(height));
+    xlib->XSetForeground(display, gc, background);
+    xlib->XFillRectangle(display, window, gc, 0, 0, kWidth, static_cast<unsigned>(height));
 
     int baseline = kMargin + boldFont->ascent;
     useFont(display, gc, bold);
-    XSetForeground(display, gc, foreground);
-    XDrawString(display, window, gc, kMargin, baseline, message.constData(),
+    xlib->XSetForeground(display, gc, foreground);
+    xlib->XDrawString(display, window, gc, kMargin, baseline, message.constData(),
                 static_cast<int>(message.size()));
 
     baseline += boldFont->descent + kGap + regularFont->ascent;
     useFont(display, gc, regular);
-    XSetForeground(display, gc, secondary);
+    xlib->XSetForeground(display, gc, secondary);
     for (const QByteArray& line : informativeLines) {
-        XDrawString(display, window, gc, kMargin, baseline, line.constData(),
+        xlib->XDrawString(display, window, gc, kMargin, baseline, line.constData(),
                     static_cast<int>(line.size()));
         baseline += lineHeight(regularFont);
     }
 
-    XSetForeground(display, gc, pressed ? accentPressed : accent);
-    XFillRectangle(display, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
+    xlib->XSetForeground(display, gc, pressed ? accentPressed : accent);
+    xlib->XFillRectangle(display, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
     const QByteArray ok("OK");
-    XSetForeground(display, gc, buttonText);
-    XDrawString(display, window, gc, buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
+    xlib->XSetForeground(display, gc, buttonText);
+    xlib->XDrawString(display, window, gc, buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
                 buttonY + (kButtonHeight + regularFont->ascent - regularFont->descent) / 2,
                 ok.constData(), static_cast<int>(ok.size()));
-    XFlush(display);
+    xlib->XFlush(display);
 }
 
 void X11Alert::focus() {
@@ -315,22 +344,22 @@ void X11Alert::focus() {
     XEvent activate{};
     activate.xclient.type = ClientMessage;
     activate.xclient.window = window;
-    activate.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.message_type = xlib->XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     activate.xclient.format = 32;
     activate.xclient.data.l[0] = 2; // from a pager: the window manager must not refuse it
     activate.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False,
+    xlib->XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &activate);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XFlush(display);
+    xlib->XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    xlib->XFlush(display);
 }
 
 void X11Alert::dismiss() {
     if (done)
         return;
     done = true;
-    XDestroyWindow(display, window);
-    XFlush(display);
+    xlib->XDestroyWindow(display, window);
+    xlib->XFlush(display);
     QTimer::singleShot(0, &notifier, onDismissed);
 }
 
@@ -338,16 +367,19 @@ void X11Alert::dismiss() {
 
 std::unique_ptr<Alert> Alert::show(const QString& message, const QString& informative,
                                    std::function<void()> dismissed) {
-    Display* display = XOpenDisplay(nullptr);
+    xlib = xlib ? xlib : loadXlib();
+    if (!xlib)
+        return nullptr;
+    Display* display = xlib->XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
-    XSetErrorHandler(ignoreErrors);
+    xlib->XSetErrorHandler(ignoreErrors);
     const AlertFont bold = loadFont(display, kBoldFonts);
     const AlertFont regular = loadFont(display, kRegularFonts);
     if (!bold.info || !regular.info) {
         freeFont(display, bold);
         freeFont(display, regular);
-        XCloseDisplay(display);
+        xlib->XCloseDisplay(display);
         return nullptr;
     }
     return std::make_unique<X11Alert>(display, bold, regular, message, informative,

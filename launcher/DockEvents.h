@@ -1,19 +1,24 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class LauncherDelegate;
+class QSocketNotifier;
 
 // How the Dock's events reach the launcher on this host. The Dock starts the bundle's executable:
 // with no arguments for a click (a default launch), with file paths to open them (not a default
 // launch; the files follow in argument order). A start while the same bundle's launcher already
-// runs hands its event to that process over a per-user, per-bundle local socket (a reopen for a
+// runs hands its event to that process over a per-user, per-bundle Unix socket (a reopen for a
 // click, an open for files) and exits.
 class DockEvents {
   public:
     DockEvents(const QString& bundlePath, LauncherDelegate& delegate);
+    ~DockEvents();
+    DockEvents(const DockEvents&) = delete;
+    DockEvents& operator=(const DockEvents&) = delete;
 
     // Gives this start's event to a launcher of the same bundle that already runs; true when it
     // took the event and this process has nothing more to do.
@@ -23,15 +28,17 @@ class DockEvents {
     void deliver(const QStringList& arguments);
 
     // The socket of the bundle's running launcher, for this user.
-    static QString socketName(const QString& bundlePath);
+    static QString socketPath(const QString& bundlePath);
 
     // Absolute file paths from the start's arguments.
     static QStringList files(const QStringList& arguments);
 
   private:
     void accept();
+    void serve(int connection);
 
-    QString name;
+    QByteArray path;
     LauncherDelegate& delegate;
-    QLocalServer server;
+    int listener = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
 };

@@ -1,7 +1,11 @@
-// The pointer through Xlib: XQueryPointer on the default display's root window.
+// The pointer from the X server: a QueryPointer request on the default display's root window.
+// Sent through xcb, which Xlib itself runs on: a connection costs two round trips to the server
+// instead of the half dozen XOpenDisplay makes, which matters when the server is slow to answer.
 #include "Pointer.h"
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace Pointer {
 
@@ -10,24 +14,27 @@ QPointF fromRoot(QPointF root, double primaryHeight) {
 }
 
 QPointF location() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {0, 0};
-    const int screen = DefaultScreen(display);
-    Window rootReturn = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
     QPointF point(0, 0);
-    // The root window's height stands for the primary screen's: the launcher avoids RandR to
-    // stay small, and on a single-screen setup they agree.
-    if (XQueryPointer(display, RootWindow(display, screen), &rootReturn, &child, &rootX, &rootY,
-                      &windowX, &windowY, &mask))
-        point = fromRoot(QPointF(rootX, rootY), DisplayHeight(display, screen));
-    XCloseDisplay(display);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return point;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem > 0) {
+        const xcb_screen_t* screen = screens.data;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
+            connection, xcb_query_pointer(connection, screen->root), nullptr);
+        // The root window's height stands for the primary screen's: the launcher avoids RandR
+        // to stay small, and on a single-screen setup they agree.
+        if (reply && reply->same_screen)
+            point = fromRoot(QPointF(reply->root_x, reply->root_y), screen->height_in_pixels);
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
     return point;
 }
 

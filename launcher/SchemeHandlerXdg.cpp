@@ -9,9 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -289,20 +296,43 @@ QStringList SchemeHandler::commandFor(const QUrl& url) const {
 }
 
 bool SchemeHandler::open(const QUrl& url) const {
-    QStringList command = commandFor(url);
+    const QStringList command = commandFor(url);
     if (command.isEmpty())
         return false;
-    QProcess process;
-    process.setProgram(command.takeFirst());
-    process.setArguments(command);
+    std::vector<QByteArray> arguments;
+    for (const QString& argument : command)
+        arguments.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     // Without a startup-notification id or activation token the started program has no claim
     // to the focus: the URL is opened without bringing its handler to the front.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
-    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "DESKTOP_STARTUP_ID=", 19) != 0 &&
+            std::strncmp(*variable, "XDG_ACTIVATION_TOKEN=", 21) != 0)
+            envp.push_back(*variable);
+    }
+    envp.push_back(nullptr);
+
+    // posix_spawn rather than QProcess: it costs a fraction of a fork of this process, and the
+    // launcher's whole run is measured against starting the handler alone. The handler gets a
+    // session of its own and no standard input, like a program the desktop starts.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const QByteArray directory = QFile::encodeName(workingDirectory);
     if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
-    return process.startDetached();
+        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    pid_t pid = 0;
+    const int result =
+        posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    // The child is not waited for: it is reaped once this short-lived process has ended.
+    return result == 0;
 }

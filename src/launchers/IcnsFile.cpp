@@ -1,8 +1,8 @@
 #include "launchers/IcnsFile.h"
 
 #include <QBuffer>
+#include <QByteArrayView>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -17,7 +17,7 @@ constexpr qsizetype headerSize = 8;
 // Real icon files stay far below this; a larger file named as an icon is read only this far.
 constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
-const QByteArray pngSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // PNG element types, one per size. The 1x types of the Retina era are what ImageIO writes and
 // what Pillow reads; libicns 0.8 lists only ic08 to ic10 with their sizes.
@@ -30,31 +30,63 @@ constexpr std::array<std::pair<int, const char*>, 7> pngTypes{{{16, "icp4"},
                                                                {1024, "ic10"}}};
 
 // Elements that hold no image of their own: masks of the legacy icons and metadata.
-bool holdsNoImage(const QByteArray& type) {
-    static const std::array<QByteArray, 10> others{"s8mk", "l8mk", "h8mk", "t8mk", "TOC ",
-                                                   "icnV", "name", "info", "sbtp", "slct"};
-    return std::find(others.begin(), others.end(), type) != others.end();
+bool holdsNoImage(QByteArrayView type) {
+    static constexpr std::array<const char*, 10> others{"s8mk", "l8mk", "h8mk", "t8mk", "TOC ",
+                                                        "icnV", "name", "info", "sbtp", "slct"};
+    return std::any_of(others.begin(), others.end(),
+                       [type](const char* other) { return type == QByteArrayView(other, 4); });
 }
 
-bool isPng(const QByteArray& data) {
-    return data.startsWith(pngSignature);
+// An element inside bytes held elsewhere.
+struct ElementView {
+    QByteArrayView type;
+    QByteArrayView data;
+};
+
+std::optional<QList<ElementView>> walk(QByteArrayView file) {
+    if (file.size() < headerSize || !file.startsWith("icns"))
+        return std::nullopt;
+    // A header that claims more than the file holds belongs to a cut-off file: read what is
+    // there. One that claims less ends the file early.
+    const qsizetype end =
+        std::min<qsizetype>(file.size(), qFromBigEndian<quint32>(file.data() + 4));
+    QList<ElementView> elements;
+    qsizetype at = headerSize;
+    while (end - at >= headerSize) {
+        const qsizetype length = qFromBigEndian<quint32>(file.data() + at + 4);
+        if (length < headerSize || length > end - at)
+            break;
+        elements.append({file.sliced(at, 4), file.sliced(at + headerSize, length - headerSize)});
+        at += length;
+    }
+    return elements;
 }
 
+// The file's bytes when it is ICNS, read in one go.
 std::optional<QByteArray> readIcnsBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.read(maxFileSize);
+    QByteArray bytes = file.read(std::min(file.size(), maxFileSize));
     if (!bytes.startsWith("icns"))
         return std::nullopt;
     return bytes;
 }
 
-QImage decodePng(const QByteArray& data) {
-    QImage image;
-    if (!image.loadFromData(data, "PNG"))
-        return {};
-    return image;
+bool isPng(QByteArrayView data) {
+    return data.startsWith(pngSignature);
+}
+
+// Width from the PNG header (IHDR comes first), without decoding; 0 when there is none.
+int pngWidth(QByteArrayView data) {
+    if (!isPng(data) || data.size() < 24 || data.sliced(12, 4) != QByteArrayView("IHDR", 4))
+        return 0;
+    const quint32 width = qFromBigEndian<quint32>(data.data() + 16);
+    return width > 0 && width <= 65536 ? static_cast<int>(width) : 0;
+}
+
+QImage decodePng(QByteArrayView data) {
+    return QImage::fromData(data, "PNG");
 }
 
 } // namespace
@@ -101,21 +133,12 @@ QByteArray assemble(const QList<Element>& elements) {
 }
 
 std::optional<QList<Element>> readElements(const QByteArray& file) {
-    if (file.size() < headerSize || !file.startsWith("icns"))
+    const std::optional<QList<ElementView>> views = walk(file);
+    if (!views)
         return std::nullopt;
-    // A header that claims more than the file holds belongs to a cut-off file: read what is
-    // there. One that claims less ends the file early.
-    const qsizetype end =
-        std::min<qsizetype>(file.size(), qFromBigEndian<quint32>(file.data() + 4));
     QList<Element> elements;
-    qsizetype at = headerSize;
-    while (end - at >= headerSize) {
-        const qsizetype length = qFromBigEndian<quint32>(file.data() + at + 4);
-        if (length < headerSize || length > end - at)
-            break;
-        elements.append({file.mid(at, 4), file.mid(at + headerSize, length - headerSize)});
-        at += length;
-    }
+    for (const ElementView& view : *views)
+        elements.append({view.type.toByteArray(), view.data.toByteArray()});
     return elements;
 }
 
@@ -134,13 +157,11 @@ QByteArray encode(const QList<QImage>& images) {
 
 std::optional<QList<QImage>> decodeImages(const QString& path) {
     const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    if (!bytes)
-        return std::nullopt;
-    const std::optional<QList<Element>> elements = readElements(*bytes);
+    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
     if (!elements)
         return std::nullopt;
     QList<QImage> images;
-    for (const Element& element : *elements) {
+    for (const ElementView& element : *elements) {
         if (!isPng(element.data))
             continue;
         QImage image = decodePng(element.data);
@@ -152,34 +173,28 @@ std::optional<QList<QImage>> decodeImages(const QString& path) {
 
 int imageCount(const QString& path) {
     const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    const std::optional<QList<Element>> elements = bytes ? readElements(*bytes) : std::nullopt;
+    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
     if (!elements)
         return 0;
-    return static_cast<int>(std::count_if(elements->begin(), elements->end(),
-                                          [](const Element& e) { return !holdsNoImage(e.type); }));
+    return static_cast<int>(
+        std::count_if(elements->begin(), elements->end(),
+                      [](const ElementView& element) { return !holdsNoImage(element.type); }));
 }
 
 QImage bestImage(const QString& path, int px) {
     const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    const std::optional<QList<Element>> elements = bytes ? readElements(*bytes) : std::nullopt;
+    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
     if (!elements)
         return {};
     // Sizes come from the PNG headers, so only the chosen image is decoded.
     struct Candidate {
         int width;
-        const QByteArray* data;
+        QByteArrayView data;
     };
     std::vector<Candidate> candidates;
-    for (const Element& element : *elements) {
-        if (!isPng(element.data))
-            continue;
-        QBuffer buffer;
-        buffer.setData(element.data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty())
-            candidates.push_back({size.width(), &element.data});
+    for (const ElementView& element : *elements) {
+        if (const int width = pngWidth(element.data))
+            candidates.push_back({width, element.data});
     }
     // Images at least px wide first, smallest first; then the smaller ones, largest first.
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -191,7 +206,7 @@ QImage bestImage(const QString& path, int px) {
                          return aBig ? a.width < b.width : a.width > b.width;
                      });
     for (const Candidate& candidate : candidates) {
-        QImage image = decodePng(*candidate.data);
+        QImage image = decodePng(candidate.data);
         if (!image.isNull())
             return image;
     }

@@ -47,57 +47,9 @@ struct Shadow {
     QColor color;
 };
 
-// One pass of a box blur of odd width 2 × radius + 1 along rows, with zero outside the buffer.
-void boxBlurRows(const std::vector<float>& in, std::vector<float>& out, int w, int h, int radius) {
-    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    for (int y = 0; y < h; ++y) {
-        const float* src = in.data() + static_cast<size_t>(y) * w;
-        float* dst = out.data() + static_cast<size_t>(y) * w;
-        float sum = 0;
-        for (int x = 0; x <= std::min(radius, w - 1); ++x)
-            sum += src[x];
-        for (int x = 0; x < w; ++x) {
-            dst[x] = sum * scale;
-            if (x + radius + 1 < w)
-                sum += src[x + radius + 1];
-            if (x - radius >= 0)
-                sum -= src[x - radius];
-        }
-    }
-}
-
-// The same along columns, a whole row at a time so memory is read in order.
-void boxBlurColumns(const std::vector<float>& in, std::vector<float>& out, int w, int h,
-                    int radius) {
-    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    std::vector<float> sum(static_cast<size_t>(w), 0.0f);
-    const auto row = [&](const std::vector<float>& buffer, int y) {
-        return buffer.data() + static_cast<size_t>(y) * w;
-    };
-    for (int y = 0; y <= std::min(radius, h - 1); ++y) {
-        const float* src = row(in, y);
-        for (int x = 0; x < w; ++x)
-            sum[x] += src[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        float* dst = out.data() + static_cast<size_t>(y) * w;
-        for (int x = 0; x < w; ++x)
-            dst[x] = sum[x] * scale;
-        if (y + radius + 1 < h) {
-            const float* add = row(in, y + radius + 1);
-            for (int x = 0; x < w; ++x)
-                sum[x] += add[x];
-        }
-        if (y - radius >= 0) {
-            const float* sub = row(in, y - radius);
-            for (int x = 0; x < w; ++x)
-                sum[x] -= sub[x];
-        }
-    }
-}
-
-// A sampled, normalised Gaussian from −radius to radius.
-std::vector<float> gaussianKernel(double sigma, int radius) {
+// A sampled, normalised Gaussian out to three deviations.
+std::vector<float> gaussianKernel(double sigma) {
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
     std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
     double total = 0;
     for (int i = -radius; i <= radius; ++i) {
@@ -125,6 +77,7 @@ void convolveRows(const std::vector<float>& in, std::vector<float>& out, int w, 
     }
 }
 
+// Whole rows at a time, so memory is read in order.
 void convolveColumns(const std::vector<float>& in, std::vector<float>& out, int w, int h,
                      const std::vector<float>& kernel) {
     const int radius = static_cast<int>(kernel.size() / 2);
@@ -140,84 +93,68 @@ void convolveColumns(const std::vector<float>& in, std::vector<float>& out, int 
     }
 }
 
-// Gaussian blur of a w × h coverage buffer. Small deviations use the sampled kernel; larger ones
-// three box blurs of matched widths (within a few percent of the Gaussian, at a cost that does not
-// grow with the deviation).
+// Separable Gaussian blur of a w × h coverage buffer, with zero outside it.
 void gaussianBlur(std::vector<float>& buffer, int w, int h, double sigma) {
-    if (sigma <= 0 || w <= 0 || h <= 0)
+    if (sigma <= 0)
         return;
+    const std::vector<float> kernel = gaussianKernel(sigma);
     std::vector<float> scratch(buffer.size());
-    if (sigma < 2) {
-        const std::vector<float> kernel =
-            gaussianKernel(sigma, static_cast<int>(std::ceil(3 * sigma)));
-        convolveRows(buffer, scratch, w, h, kernel);
-        convolveColumns(scratch, buffer, w, h, kernel);
-        return;
-    }
-    // Box widths whose three-fold convolution has the Gaussian's variance (W. Jarosz, Kovesi).
-    constexpr int passes = 3;
-    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const double lowerPasses = std::round(
-        (12 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
-        (-4.0 * lower - 4));
-    for (int pass = 0; pass < passes; ++pass) {
-        const int width = pass < lowerPasses ? lower : lower + 2;
-        const int radius = (width - 1) / 2;
-        boxBlurRows(buffer, scratch, w, h, radius);
-        boxBlurColumns(scratch, buffer, w, h, radius);
-    }
+    convolveRows(buffer, scratch, w, h, kernel);
+    convolveColumns(scratch, buffer, w, h, kernel);
 }
 
-// Draws the shadow that the path would cast, as CoreGraphics does: the shape's coverage, blurred,
-// offset and tinted, composited under whatever is drawn next.
+// Draws the shadow that the path would cast, as CoreGraphics does: the shape's coverage blurred
+// by a Gaussian, offset and tinted, composited under whatever is drawn next. Wide blurs are
+// worked out on a grid `step` pixels apart and scaled up smoothly: at that width the shadow is
+// smooth anyway, and the cost stops growing with the icon's size.
 void drawShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow) {
     const QTransform toDevice = painter.combinedTransform();
     const QPointF offset = toDevice.map(shadow.offset) - toDevice.map(QPointF(0, 0));
     const double sigma = std::max(0.0, shadow.blur / 2);
+    const int step = std::max(1, static_cast<int>(sigma / 2.5));
+    // Averaging over a grid cell already adds step² / 12 to the variance.
+    const double gridSigma = std::sqrt(std::max(0.0, sigma * sigma - step * step / 12.0)) / step;
     const QPainterPath shape = toDevice.map(path).translated(offset);
-    const int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    const int pad = (static_cast<int>(std::ceil(3 * gridSigma)) + 2) * step;
     const QRect area = shape.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    if (area.isEmpty())
+    const int w = (area.width() + step - 1) / step;
+    const int h = (area.height() + step - 1) / step;
+    if (w <= 0 || h <= 0)
         return;
 
-    QImage mask(area.size(), QImage::Format_Alpha8);
+    QImage mask(w, h, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter maskPainter(&mask);
         maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.scale(1.0 / step, 1.0 / step);
         maskPainter.translate(-area.topLeft());
         maskPainter.fillPath(shape, Qt::black);
     }
-    const int w = area.width();
-    const int h = area.height();
     std::vector<float> coverage(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         const uchar* line = mask.constScanLine(y);
         for (int x = 0; x < w; ++x)
             coverage[static_cast<size_t>(y) * w + x] = line[x] / 255.0f;
     }
-    gaussianBlur(coverage, w, h, sigma);
+    gaussianBlur(coverage, w, h, gridSigma);
 
-    QImage tinted(area.size(), QImage::Format_RGBA8888_Premultiplied);
+    QImage tinted(w, h, QImage::Format_ARGB32_Premultiplied);
     const QColor color = shadow.color.toRgb();
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();
+    const auto level = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
     for (int y = 0; y < h; ++y) {
-        uchar* line = tinted.scanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(tinted.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const float alpha =
                 std::clamp(coverage[static_cast<size_t>(y) * w + x], 0.0f, 1.0f) * a;
-            line[4 * x + 0] = static_cast<uchar>(std::lround(r * alpha * 255));
-            line[4 * x + 1] = static_cast<uchar>(std::lround(g * alpha * 255));
-            line[4 * x + 2] = static_cast<uchar>(std::lround(b * alpha * 255));
-            line[4 * x + 3] = static_cast<uchar>(std::lround(alpha * 255));
+            line[x] = qRgba(level(r * alpha), level(g * alpha), level(b * alpha), level(alpha));
         }
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(area.topLeft(), tinted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(area.x(), area.y(), w * step, h * step), tinted);
     painter.restore();
 }
 
@@ -362,7 +299,7 @@ QImage groupIcon(const QStringList& apps, int px) {
             const double grow = 0.11 * cell;
             const QRectF target = slot.adjusted(-grow, -grow, grow, grow);
             const int iconPx = static_cast<int>(std::ceil(target.width()));
-            drawImage(painter, target, FileIcons::iconForFile(apps[i], iconPx));
+            drawImage(painter, target, FileIcons::bestRepresentation(apps[i], iconPx));
         } else if (n == 0) {
             painter.fillPath(roundedSquare(slot, 0.22 * cell), QColor::fromRgbF(0, 0, 0, 0.08f));
         }

@@ -17,13 +17,11 @@
 
 namespace {
 
-// Whole image, aspect kept, centred on a transparent px × px square in sRGB.
+// Whole image, aspect kept, centred on a transparent px × px square.
 QImage fitted(QImage image, int px) {
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.size() == QSize(px, px))
         return image;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage scaled = image.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (scaled.size() == QSize(px, px))
         return scaled;
@@ -76,16 +74,24 @@ namespace FileIcons {
 QImage iconForFile(const QString& path, int px) {
     if (px <= 0)
         return {};
+    return fitted(bestRepresentation(path, px), px);
+}
+
+QImage bestRepresentation(const QString& path, int px) {
+    if (px <= 0)
+        return {};
     // Symbolic links stand in for alias files: the icon is the target's.
     const QFileInfo info(path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath());
-    QImage icon;
     if (info.filePath().isEmpty())
         return genericIcon(px);
-    if (isAppBundle(info))
-        icon = IcnsFile::bestImage(bundleIconPath(info.filePath()), px);
-    else
-        icon = themeIcon(info.filePath(), px);
-    return icon.isNull() ? genericIcon(px) : fitted(std::move(icon), px);
+    QImage icon = isAppBundle(info) ? IcnsFile::bestImage(bundleIconPath(info.filePath()), px)
+                                    : themeIcon(info.filePath(), px);
+    if (icon.isNull())
+        return genericIcon(px);
+    static const QColorSpace srgb(QColorSpace::SRgb);
+    if (icon.colorSpace().isValid() && icon.colorSpace() != srgb)
+        icon.convertToColorSpace(srgb);
+    return icon;
 }
 
 QImage genericIcon(int px) {

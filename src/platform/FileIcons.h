@@ -8,8 +8,14 @@ namespace FileIcons {
 
 // A px × px image that never fails because of the path: an app bundle's own icon (the ICNS its
 // Info.plist names), the icon theme's icon for other files' types, or the generic icon.
-// Theme icons are looked up only while a QGuiApplication exists.
+// Theme icons are looked up only on the GUI thread of a QGuiApplication; elsewhere such files
+// get the generic icon.
 QImage iconForFile(const QString& path, int px);
+
+// The same icon as it comes, unscaled: the image made for px pixels or the nearest larger one
+// (else the largest), for callers that scale it themselves while drawing, as a multi-size image
+// is drawn. Converted to sRGB.
+QImage bestRepresentation(const QString& path, int px);
 
 // The icon for a missing file or one whose icon cannot be read.
 QImage genericIcon(int px);

@@ -321,6 +321,8 @@ void editDefaults(const std::map<QString, QString>& set, const QStringList& drop
     QString text;
     if (file.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(file.readAll());
+    else if (file.exists())
+        return; // rewriting a file that cannot be read would lose its other lines
     file.close();
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.last().isEmpty())

@@ -180,6 +180,7 @@ struct SettingCase {
     double tileSize, largeSize;
     bool magnification, autohide;
     const char* orientation;
+    friend void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DockSettings : public DockPrefsTest, public ::testing::WithParamInterface<SettingCase> {};

@@ -37,6 +37,7 @@ struct RealDock {
     const char* file;
     int pinned;
     const char* firstLabel;
+    friend void PrintTo(const RealDock& c, std::ostream* out) { *out << c.file; }
 };
 
 class RealDockFiles : public ::testing::TestWithParam<RealDock> {

@@ -32,7 +32,7 @@ QList<QByteArray> types(const QList<IcnsFile::Element>& elements) {
 const QList<int> allSizes{16, 32, 64, 128, 256, 512, 1024};
 
 QColor colourFor(int px) {
-    return QColor::fromHsv((px * 7) % 360, 200, 220);
+    return QColor::fromRgba(QColor::fromHsv((px * 7) % 360, 200, 220).rgba());
 }
 
 } // namespace

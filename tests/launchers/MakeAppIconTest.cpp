@@ -1,6 +1,7 @@
 #include "shell/MakeAppIcon.h"
 
 #include "launchers/IcnsFile.h"
+#include "launchers/IconFixtures.h"
 #include "launchers/IconRenderer.h"
 #include "support/TempHome.h"
 
@@ -57,8 +58,9 @@ struct Failure {
 class MakeAppIconFailure : public MakeAppIconRun, public testing::WithParamInterface<Failure> {};
 
 TEST_P(MakeAppIconFailure, PrintsTheErrorAndExitsWithOne) {
-    if (GetParam().blocker)
+    if (GetParam().blocker) {
         ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromUtf8(GetParam().blocker)));
+    }
     std::string printed;
     EXPECT_EQ(run(QString::fromUtf8(GetParam().path), printed), 1);
     EXPECT_EQ(printed, GetParam().printed);

@@ -52,6 +52,7 @@ struct LoadCase {
     const char* name;
     QByteArray bytes;
     int groups;
+    friend void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GroupsFileLoad : public GroupsFileTest, public ::testing::WithParamInterface<LoadCase> {};

@@ -14,6 +14,7 @@ struct NameCase {
     QString typed;
     bool excludeExisting;
     QString message; // empty: accepted
+    friend void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class NameRules : public ::testing::TestWithParam<NameCase> {

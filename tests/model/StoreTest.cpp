@@ -183,6 +183,7 @@ struct MoveCase {
     int before; // -1: none, 9: a path not in the group
     std::vector<int> expected;
     int writes;
+    friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoreMove : public StoreTest, public ::testing::WithParamInterface<MoveCase> {};

@@ -182,6 +182,7 @@ TEST(FileIcons, OtherFilesShowTheThemeIconOfTheirType) {
     writeAll(themes + QStringLiteral("/corvella-test/index.theme"),
              "[Icon Theme]\nName=corvella-test\nDirectories=64x64/mimetypes\n\n"
              "[64x64/mimetypes]\nSize=64\nType=Fixed\n");
+    ASSERT_TRUE(QDir().mkpath(themes + QStringLiteral("/corvella-test/64x64/mimetypes")));
     ASSERT_TRUE(solidImage(64, QColor(200, 30, 30))
                     .save(themes + QStringLiteral("/corvella-test/64x64/mimetypes/") +
                           type.iconName() + QStringLiteral(".png")));
