@@ -19,7 +19,17 @@ namespace {
 
 // Xlib is loaded only when the alert is needed: a click never shows it, and loading the library
 // costs about as much as the rest of the launcher's own start.
-#define CORVELLA_XLIB_FUNCTIONS(F) F(XAllocColor) F(XAllocSizeHints) F(XAllocWMHints) F(XChangeProperty) F(XCloseDisplay) F(XCreateGC) F(XCreateSimpleWindow) F(XDestroyWindow) F(XDrawString) F(XFillRectangle) F(XFlush) F(XFree) F(XFreeFont) F(XFreeFontInfo) F(XFreeGC) F(XGContextFromGC) F(XInternAtom) F(XLoadQueryFont) F(XLookupKeysym) F(XMapRaised) F(XNextEvent) F(XOpenDisplay) F(XPending) F(XQueryFont) F(XSelectInput) F(XSendEvent) F(XSetClassHint) F(XSetErrorHandler) F(XSetFont) F(XSetForeground) F(XSetInputFocus) F(XSetWMHints) F(XSetWMNormalHints) F(XSetWMProtocols) F(XStoreName) F(XTextWidth)
+// clang-format off
+#define CORVELLA_XLIB_FUNCTIONS(F) \
+    F(XAllocColor) F(XAllocSizeHints) F(XAllocWMHints) F(XChangeProperty) F(XCloseDisplay) \
+    F(XCreateGC) F(XCreateSimpleWindow) F(XDestroyWindow) F(XDrawString) F(XFillRectangle) \
+    F(XFlush) F(XFree) F(XFreeFont) F(XFreeFontInfo) F(XFreeGC) \
+    F(XGContextFromGC) F(XInternAtom) F(XLoadQueryFont) F(XLookupKeysym) F(XMapRaised) \
+    F(XNextEvent) F(XOpenDisplay) F(XPending) F(XQueryFont) F(XSelectInput) \
+    F(XSendEvent) F(XSetClassHint) F(XSetErrorHandler) F(XSetFont) F(XSetForeground) \
+    F(XSetInputFocus) F(XSetWMHints) F(XSetWMNormalHints) F(XSetWMProtocols) F(XStoreName) \
+    F(XTextWidth)
+// clang-format on
 
 struct XlibFunctions {
 #define CORVELLA_XLIB_MEMBER(name) decltype(&::name) name = nullptr;
@@ -74,7 +84,8 @@ template <size_t N> AlertFont loadFont(Display* display, const char* const (&nam
         if (XFontStruct* font = xlib->XLoadQueryFont(display, name))
             return {font, true};
     }
-    return {xlib->XQueryFont(display, xlib->XGContextFromGC(DefaultGC(display, DefaultScreen(display)))),
+    return {xlib->XQueryFont(display,
+                             xlib->XGContextFromGC(DefaultGC(display, DefaultScreen(display)))),
             false};
 }
 
@@ -194,18 +205,18 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
     const int screenWidth = DisplayWidth(display, screen);
     const int screenHeight = DisplayHeight(display, screen);
     window = xlib->XCreateSimpleWindow(display, root, std::max(0, (screenWidth - kWidth) / 2),
-                                 std::max(0, (screenHeight - height) / 3), kWidth,
-                                 static_cast<unsigned>(height), 0, foreground, background);
+                                       std::max(0, (screenHeight - height) / 3), kWidth,
+                                       static_cast<unsigned>(height), 0, foreground, background);
     xlib->XSelectInput(display, window,
-                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                     StructureNotifyMask);
+                       ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                           StructureNotifyMask);
 
     xlib->XStoreName(display, window, message.constData());
     const QByteArray utf8Title = messageText.toUtf8();
     xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_NAME", False),
-                    xlib->XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8Title.constData()),
-                    static_cast<int>(utf8Title.size()));
+                          xlib->XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(utf8Title.constData()),
+                          static_cast<int>(utf8Title.size()));
     XClassHint classHint{const_cast<char*>("corvellalauncher"),
                          const_cast<char*>("CorvellaLauncher")};
     xlib->XSetClassHint(display, window, &classHint);
@@ -226,11 +237,13 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
     deleteWindow = xlib->XInternAtom(display, "WM_DELETE_WINDOW", False);
     xlib->XSetWMProtocols(display, window, &deleteWindow, 1);
     Atom dialog = xlib->XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
-                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
+                          XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog),
+                          1);
     Atom above = xlib->XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
+    xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_STATE", False),
+                          XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above),
+                          1);
 
     XGCValues values{};
     gc = xlib->XCreateGC(display, window, 0, &values);
@@ -317,14 +330,14 @@ void X11Alert::draw() {
     useFont(display, gc, bold);
     xlib->XSetForeground(display, gc, foreground);
     xlib->XDrawString(display, window, gc, kMargin, baseline, message.constData(),
-                static_cast<int>(message.size()));
+                      static_cast<int>(message.size()));
 
     baseline += boldFont->descent + kGap + regularFont->ascent;
     useFont(display, gc, regular);
     xlib->XSetForeground(display, gc, secondary);
     for (const QByteArray& line : informativeLines) {
         xlib->XDrawString(display, window, gc, kMargin, baseline, line.constData(),
-                    static_cast<int>(line.size()));
+                          static_cast<int>(line.size()));
         baseline += lineHeight(regularFont);
     }
 
@@ -332,9 +345,10 @@ void X11Alert::draw() {
     xlib->XFillRectangle(display, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
     const QByteArray ok("OK");
     xlib->XSetForeground(display, gc, buttonText);
-    xlib->XDrawString(display, window, gc, buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
-                buttonY + (kButtonHeight + regularFont->ascent - regularFont->descent) / 2,
-                ok.constData(), static_cast<int>(ok.size()));
+    xlib->XDrawString(display, window, gc,
+                      buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
+                      buttonY + (kButtonHeight + regularFont->ascent - regularFont->descent) / 2,
+                      ok.constData(), static_cast<int>(ok.size()));
     xlib->XFlush(display);
 }
 
@@ -349,7 +363,7 @@ void X11Alert::focus() {
     activate.xclient.data.l[0] = 2; // from a pager: the window manager must not refuse it
     activate.xclient.data.l[1] = CurrentTime;
     xlib->XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+                     SubstructureRedirectMask | SubstructureNotifyMask, &activate);
     xlib->XSetInputFocus(display, window, RevertToParent, CurrentTime);
     xlib->XFlush(display);
 }

@@ -1,8 +1,8 @@
 // URL handlers the freedesktop way, standing in for Launch Services: the scheme's default
 // handler is the first installed desktop entry named under [Default Applications] for
-// "x-scheme-handler/<scheme>" in the mimeapps.list files, read in the order the MIME
-// applications spec gives. The launcher cannot link the main program's platform library, so it
-// carries this small reader of its own.
+// "x-scheme-handler/<scheme>" in the mimeapps.list files, read in the freedesktop order
+// (user, system, then the applications folders). The launcher cannot link the main program's
+// platform library, so it carries this small reader of its own.
 #include "SchemeHandler.h"
 
 #include <QDir>

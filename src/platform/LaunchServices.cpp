@@ -1,7 +1,7 @@
 // Launch Services on a freedesktop host: a registered bundle is a desktop entry in
 // $XDG_DATA_HOME/applications, and the handler of a URL scheme is the default application of the
-// MIME type "x-scheme-handler/<scheme>" in the mimeapps.list files, read in the order the MIME
-// applications spec gives.
+// MIME type "x-scheme-handler/<scheme>" in the mimeapps.list files, read in the freedesktop order
+// (user, system, then the applications folders).
 #include "platform/LaunchServices.h"
 
 #include "platform/Plist.h"
@@ -120,8 +120,8 @@ QString unescapeValue(QStringView value) {
     return text;
 }
 
-// One argument of an Exec line: quoted when it holds a character the desktop-entry spec
-// reserves, with a percent sign doubled so it is not read as a field code.
+// One argument of an Exec line: quoted when it holds a character desktop entries reserve, with a
+// percent sign doubled so it is not read as a field code.
 QString quoteArgument(const QString& argument) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     bool needsQuotes = argument.isEmpty();

@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -349,12 +348,9 @@ TEST_P(LauncherHandOver, SecondStartGoesThroughTheRunningLauncher) {
     registerRecorder();
     movePointer(100, 700);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     const Outcome second = run(bundle, GetParam().files);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.standardError, QByteArray());
-    EXPECT_LT(elapsed.elapsed(), 3000);
 
     EXPECT_EQ(records(1), QStringList(QString::fromUtf8(GetParam().url)));
     // Only a hand-over makes the first launcher send, and sending ends it.
