@@ -4,7 +4,6 @@
 // bitmaps one after another. Target: a ratio of at most 1.5.
 #include "launchers/IcnsFile.h"
 #include "launchers/IconRenderer.h"
-#include "platform/FileIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,39 +61,6 @@ void EncodeSevenFinishedPngs(benchmark::State& state) {
     }
 }
 
-void DrawAll(benchmark::State& state) {
-    for (auto _ : state)
-        for (int px : IconRenderer::sizes) benchmark::DoNotOptimize(IconRenderer::groupIcon(apps().paths, px));
-}
-void Draw1024(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(IconRenderer::groupIcon(apps().paths, 1024));
-}
-void Empty1024(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(IconRenderer::groupIcon({}, 1024));
-}
-void Icons(benchmark::State& state) {
-    for (auto _ : state) for (auto& p : apps().paths) benchmark::DoNotOptimize(FileIcons::iconForFile(p, 232));
-}
-void DrawSize(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(IconRenderer::groupIcon(apps().paths, state.range(0)));
-}
-void EncodeSize(benchmark::State& state) {
-    QImage im = IconRenderer::groupIcon(apps().paths, state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(IcnsFile::pngData(im));
-}
-BENCHMARK(DrawSize)->Arg(16)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeSize)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
-void WritePrecomputed(benchmark::State& state) {
-    std::map<int, QImage> finished;
-    for (const int px : IconRenderer::sizes) finished[px] = IconRenderer::groupIcon(apps().paths, px);
-    const QString out = apps().dir.path() + QStringLiteral("/Pre.icns");
-    for (auto _ : state) IconRenderer::writeICNS(out, [&](int px) { return finished[px]; });
-}
-BENCHMARK(WritePrecomputed)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DrawAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Draw1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Empty1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Icons)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WriteGroupIcnsOf9Apps)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 BENCHMARK(EncodeSevenFinishedPngs)->Unit(benchmark::kMillisecond)->Repetitions(5)->UseRealTime();
 

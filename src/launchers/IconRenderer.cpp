@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,8 +34,8 @@ QPainterPath roundedSquare(const QRectF& rect, double radius) {
     return path;
 }
 
-// A slot of a grid of equal squares laid out from the top-left corner of `inner`, left to right,
-// then top to bottom, in y-up pixels.
+// Slot `index` of a grid of equal squares that starts at the top-left corner (left, top) of its
+// inner square and fills left to right, then top to bottom; in y-up pixels.
 QRectF gridSlot(double left, double top, double cell, double gap, int columns, int index) {
     const int column = index % columns;
     const int row = index / columns;
@@ -106,12 +107,14 @@ void gaussianBlur(std::vector<float>& buffer, int w, int h, double sigma) {
 // Draws the shadow that the path would cast, as CoreGraphics does: the shape's coverage blurred
 // by a Gaussian, offset and tinted, composited under whatever is drawn next. Wide blurs are
 // worked out on a grid `step` pixels apart and scaled up smoothly: at that width the shadow is
-// smooth anyway, and the cost stops growing with the icon's size.
-void drawShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow) {
+// smooth anyway, and the cost stops growing with the icon's size. Nothing is drawn inside
+// `hidden`, which the caller covers opaquely next.
+void drawShadow(QPainter& painter, const QPainterPath& path, const Shadow& shadow,
+                const QRectF& hidden) {
     const QTransform toDevice = painter.combinedTransform();
     const QPointF offset = toDevice.map(shadow.offset) - toDevice.map(QPointF(0, 0));
     const double sigma = std::max(0.0, shadow.blur / 2);
-    const int step = std::max(1, static_cast<int>(sigma / 2.5));
+    const int step = std::max(1, static_cast<int>(sigma / 1.5));
     // Averaging over a grid cell already adds step² / 12 to the variance.
     const double gridSigma = std::sqrt(std::max(0.0, sigma * sigma - step * step / 12.0)) / step;
     const QPainterPath shape = toDevice.map(path).translated(offset);
@@ -154,21 +157,69 @@ void drawShadow(QPainter& painter, const QPainterPath& path, const Shadow& shado
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(area.x(), area.y(), w * step, h * step), tinted);
+    const QRectF target(area.x(), area.y(), w * step, h * step);
+    const QRectF covered = toDevice.mapRect(hidden);
+    const QRect inside(QPoint(static_cast<int>(std::ceil(covered.left())),
+                              static_cast<int>(std::ceil(covered.top()))),
+                       QPoint(static_cast<int>(std::floor(covered.right())) - 1,
+                              static_cast<int>(std::floor(covered.bottom())) - 1));
+    if (hidden.isEmpty() || !area.contains(inside) || inside.isEmpty()) {
+        painter.drawImage(target, tinted);
+    } else {
+        // Four bands around the hidden part, each drawn through a rectangular clip.
+        const QRect bands[] = {
+            QRect(QPoint(area.left(), area.top()), QPoint(area.right(), inside.top() - 1)),
+            QRect(QPoint(area.left(), inside.bottom() + 1), QPoint(area.right(), area.bottom())),
+            QRect(QPoint(area.left(), inside.top()), QPoint(inside.left() - 1, inside.bottom())),
+            QRect(QPoint(inside.right() + 1, inside.top()), QPoint(area.right(), inside.bottom()))};
+        for (const QRect& band : bands) {
+            if (band.isEmpty())
+                continue;
+            painter.save();
+            painter.setClipRect(band, Qt::IntersectClip);
+            painter.drawImage(target, tinted);
+            painter.restore();
+        }
+    }
     painter.restore();
 }
 
-void fillWithShadow(QPainter& painter, const QPainterPath& path, const QBrush& brush,
+// A rounded rectangle in an opaque colour, with its shadow.
+void fillWithShadow(QPainter& painter, const QRectF& rect, double radius, const QColor& opaque,
                     const Shadow& shadow) {
+    const QPainterPath path = roundedSquare(rect, radius);
+    // The fill hides the shadow inside the square inscribed between the corners' arcs, less a
+    // pixel for the antialiased edge.
+    const double inset = radius * (1 - std::sqrt(0.5)) + 1;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    drawShadow(painter, path, shadow);
-    painter.fillPath(path, brush);
+    drawShadow(painter, path, shadow, rect.adjusted(inset, inset, -inset, -inset));
+    painter.fillPath(path, opaque);
     painter.restore();
+}
+
+// PNG compression on a thread of its own, or on this one when no thread can be had.
+std::future<QByteArray> compressLater(QImage image) {
+    const auto compress = [image = std::move(image)] { return IcnsFile::pngData(image); };
+    try {
+        return std::async(std::launch::async, compress);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, compress);
+    }
+}
+
+// The icons are drawn in Qt's fastest format and handed out in the surface format, which holds
+// the same premultiplied values in another byte order.
+QImage workSurface(int px) {
+    QImage surface(px, px, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    return surface;
 }
 
 QImage finish(QPainter& painter, QImage& surface) {
     painter.end();
+    surface.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    surface.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return surface;
 }
 
@@ -205,7 +256,7 @@ void drawTile(QPainter& painter, double s, const QColor& top, const QColor& bott
     const QPainterPath shape = roundedSquare(tile.rect(), 0.225 * tile.w);
 
     // The tile's shadow, without the black shape that cast it.
-    fillWithShadow(painter, shape, Qt::black,
+    fillWithShadow(painter, tile.rect(), 0.225 * tile.w, Qt::black,
                    {QPointF(0, -0.012 * s), 0.03 * s, QColor::fromRgbF(0, 0, 0, 0.3f)});
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -222,18 +273,26 @@ void drawTile(QPainter& painter, double s, const QColor& top, const QColor& bott
     painter.restore();
 
     if (s >= 64) {
+        // The stroke of the rounded square `rim` with line width `line`, drawn as the two convex
+        // fills that bound it (the offsets of a rounded square are rounded squares): the rim's
+        // colour over its outer edge, then the gradient again inside its inner edge.
         const double line = std::max(0.004 * s, 1.0);
         const QRectF rim = tile.rect().adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        const double radius = 0.225 * rim.width();
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(roundedSquare(rim, 0.225 * rim.width()),
-                           QPen(QColor::fromRgbF(1, 1, 1, 0.6f), line));
+        painter.fillPath(roundedSquare(tile.rect(), radius + line / 2),
+                         QColor::fromRgbF(1, 1, 1, 0.6f));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillPath(roundedSquare(rim.adjusted(line / 2, line / 2, -line / 2, -line / 2),
+                                       radius - line / 2),
+                         gradient);
         painter.restore();
     }
 }
 
 QImage appIcon(int px) {
-    QImage surface = makeSurface(px);
+    QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
     const double s = px;
@@ -249,14 +308,14 @@ QImage appIcon(int px) {
         QColor::fromRgbF(0.11f, 0.62f, 0.46f), QColor::fromRgbF(0.98f, 0.97f, 0.94f)};
     for (int i = 0; i < 4; ++i) {
         const QRectF square = gridSlot(tile.left() + inset, tile.top() - inset, cell, gap, 2, i);
-        fillWithShadow(painter, roundedSquare(square, 0.24 * cell), colors[i],
+        fillWithShadow(painter, square, 0.24 * cell, colors[i],
                        {QPointF(0, -0.006 * s), 0.012 * s, QColor::fromRgbF(0, 0, 0, 0.25f)});
     }
     return finish(painter, surface);
 }
 
 QImage plusIcon(int px) {
-    QImage surface = makeSurface(px);
+    QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
     const double s = px;
@@ -279,7 +338,7 @@ QImage plusIcon(int px) {
 }
 
 QImage groupIcon(const QStringList& apps, int px) {
-    QImage surface = makeSurface(px);
+    QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
     const double s = px;
@@ -319,10 +378,10 @@ void writeICNS(const QString& path, const ImageMaker& make) {
         QImage image = make(px);
         if (image.isNull())
             throw failure;
+        // Each element's type names its size, so the image must have it.
         if (image.size() != QSize(px, px))
             image = image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        encoded.push_back(std::async(
-            std::launch::async, [image = std::move(image)] { return IcnsFile::pngData(image); }));
+        encoded.push_back(compressLater(std::move(image)));
     }
     QList<IcnsFile::Element> elements;
     for (size_t i = 0; i < sizes.size(); ++i) {

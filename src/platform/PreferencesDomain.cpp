@@ -85,7 +85,8 @@ void PreferencesDomain::synchronize() {
 
     if (contentsDamaged && now.exists)
         keepUnreadableCopy(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!now.exists)
+        QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly)) {
         out.write(contents.toBinary());

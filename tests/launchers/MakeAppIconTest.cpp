@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,25 @@ TEST_F(MakeAppIconRun, WritesTheIcnsAndThe1024PixelPngSilently) {
     const QImage png(home.file(QStringLiteral("Art/Corvella.png")));
     EXPECT_EQ(png.convertToFormat(QImage::Format_RGBA8888),
               IconRenderer::appIcon(1024).convertToFormat(QImage::Format_RGBA8888));
+}
+
+// The mode as the built program's entry point runs it.
+TEST_F(MakeAppIconRun, TheProgramWritesBothFilesOrPrintsTheError) {
+    const auto corvella = [this](const QString& path) {
+        QProcess process;
+        process.setWorkingDirectory(home.path());
+        process.setEnvironment(home.environment());
+        process.start(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"),
+                      {QStringLiteral("--make-app-icon"), path});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return std::pair(process.exitCode(), process.readAllStandardOutput());
+    };
+    EXPECT_EQ(corvella(QStringLiteral("Corvella.icns")), std::pair(0, QByteArray()));
+    EXPECT_EQ(IcnsFile::imageCount(home.file(QStringLiteral("Corvella.icns"))), 7);
+    EXPECT_EQ(QImage(home.file(QStringLiteral("Corvella.png"))).size(), QSize(1024, 1024));
+
+    EXPECT_EQ(corvella(QStringLiteral("missing/Corvella.icns")),
+              std::pair(1, QByteArray("Couldn't write the icon file\n")));
 }
 
 struct Failure {
