@@ -17,7 +17,9 @@
 
 namespace {
 
-QString binaryDir() { return QCoreApplication::applicationDirPath(); }
+QString binaryDir() {
+    return QCoreApplication::applicationDirPath();
+}
 
 QStringList nineApps(const QString& folder) {
     QStringList apps;
@@ -40,7 +42,9 @@ void runCreate(benchmark::State& state, const QString& program) {
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
         process.setProcessEnvironment(env);
-        process.start(program, QStringList{QStringLiteral("--create"), QStringLiteral("Group %1").arg(++round)} + apps);
+        process.start(program, QStringList{QStringLiteral("--create"),
+                                           QStringLiteral("Group %1").arg(++round)} +
+                                   apps);
         process.waitForFinished(-1);
         if (process.exitCode() != 0)
             state.SkipWithError("create failed");

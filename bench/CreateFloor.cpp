@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     QFile::copy(QStringLiteral(CORVELLA_BUNDLE_DIR "/Contents/MacOS/CorvellaLauncher"),
                 bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher"));
     Plist info = Plist::dictionary();
-    PlistNode::setMember(info.get(), "CFBundleIdentifier", Plist::string(GroupNames::bundleID(group.id)));
+    PlistNode::setMember(info.get(), "CFBundleIdentifier",
+                         Plist::string(GroupNames::bundleID(group.id)));
     PlistNode::setMember(info.get(), "CFBundleName", Plist::string(name));
     PlistNode::setMember(info.get(), "CVGroupID", Plist::string(group.id));
     PlistNode::setMember(info.get(), "CVLauncherVersion", Plist::integer(2));
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     QList<AppGroup> groups = GroupsFile::load(Paths::groupsFile()).groups;
     groups.append(group);
     GroupsFile::save(groups, Paths::groupsFile());
-    DockPrefs::insert(bundle, GroupNames::dockLabel(name), GroupNames::bundleID(group.id), GroupNames::newGroupBundleID);
+    DockPrefs::insert(bundle, GroupNames::dockLabel(name), GroupNames::bundleID(group.id),
+                      GroupNames::newGroupBundleID);
     std::printf("Created %s\n", qPrintable(name));
     return 0;
 }

@@ -22,9 +22,12 @@ namespace {
 QList<AppGroup> sampleGroups() {
     QList<AppGroup> groups;
     for (int g = 0; g < 1000; ++g) {
-        AppGroup group{QStringLiteral("%1").arg(g, 8, 16, QLatin1Char('0')), QStringLiteral("Group %1").arg(g), {}};
+        AppGroup group{QStringLiteral("%1").arg(g, 8, 16, QLatin1Char('0')),
+                       QStringLiteral("Group %1").arg(g),
+                       {}};
         for (int a = 0; a < 20; ++a)
-            group.apps.append(QStringLiteral("/Applications/Some Folder/App Number %1-%2.app").arg(g).arg(a));
+            group.apps.append(
+                QStringLiteral("/Applications/Some Folder/App Number %1-%2.app").arg(g).arg(a));
         groups.append(group);
     }
     return groups;
@@ -95,10 +98,13 @@ QByteArray dockOf100() {
     Plist tiles = Plist::array();
     const QByteArray book(600, 'b');
     for (int i = 0; i < 100; ++i) {
-        Plist tile = DockPrefs::makeTile(QStringLiteral("/Applications/App %1.app").arg(i), QStringLiteral("App %1").arg(i),
+        Plist tile = DockPrefs::makeTile(QStringLiteral("/Applications/App %1.app").arg(i),
+                                         QStringLiteral("App %1").arg(i),
                                          QStringLiteral("com.example.app%1").arg(i));
         const plist_t data = PlistNode::member(tile.get(), "tile-data");
-        PlistNode::setMember(data, "book", Plist(plist_new_data(book.constData(), static_cast<uint64_t>(book.size()))));
+        PlistNode::setMember(
+            data, "book",
+            Plist(plist_new_data(book.constData(), static_cast<uint64_t>(book.size()))));
         PlistNode::setMember(data, "file-mod-date", Plist::integer(3700000000LL + i));
         PlistNode::setMember(tile.get(), "GUID", Plist::integer(100000 + i));
         plist_array_append_item(tiles.get(), tile.release());
@@ -119,8 +125,10 @@ void DockInsertOn100Tiles(benchmark::State& state) {
         state.PauseTiming();
         writeAtomically(dockFile(), dock); // the Dock wrote last: every insert reads the file anew
         state.ResumeTiming();
-        DockPrefs::insert(QStringLiteral("/Users/me/Applications/Corvella/Groups/Work.app"), QStringLiteral("Work"),
-                          QStringLiteral("com.qorm.corvella.group.1a2b3c4d"), QStringLiteral("com.qorm.corvella.newgroup"));
+        DockPrefs::insert(QStringLiteral("/Users/me/Applications/Corvella/Groups/Work.app"),
+                          QStringLiteral("Work"),
+                          QStringLiteral("com.qorm.corvella.group.1a2b3c4d"),
+                          QStringLiteral("com.qorm.corvella.newgroup"));
     }
 }
 

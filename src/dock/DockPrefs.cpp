@@ -25,7 +25,9 @@ PreferencesDomain& dockDomain() {
     return prefs;
 }
 
-Plist setting(const char* key) { return dockDomain().copyValue(QString::fromLatin1(key)); }
+Plist setting(const char* key) {
+    return dockDomain().copyValue(QString::fromLatin1(key));
+}
 
 void writeTiles(Plist tiles) {
     if (disabledFlag())
@@ -35,9 +37,13 @@ void writeTiles(Plist tiles) {
     prefs.synchronize();
 }
 
-uint32_t count(const Plist& array) { return plist_array_get_size(array.get()); }
+uint32_t count(const Plist& array) {
+    return plist_array_get_size(array.get());
+}
 
-plist_t at(const Plist& array, uint32_t index) { return plist_array_get_item(array.get(), index); }
+plist_t at(const Plist& array, uint32_t index) {
+    return plist_array_get_item(array.get(), index);
+}
 
 // Removes every element the predicate picks, from the back so indexes stay valid.
 template <typename Predicate> int removeWhere(Plist& array, Predicate picks) {
@@ -68,8 +74,12 @@ std::optional<bool> numberAsBoolean(const Plist& value) {
 
 namespace DockPrefs {
 
-void setDisabled(bool disabled) { disabledFlag() = disabled; }
-bool disabled() { return disabledFlag(); }
+void setDisabled(bool disabled) {
+    disabledFlag() = disabled;
+}
+bool disabled() {
+    return disabledFlag();
+}
 
 Plist tiles() {
     Plist value = dockDomain().copyValue(kPersistentApps);
@@ -207,7 +217,8 @@ QList<DockApp> pinnedApps() {
         const auto appPath = path(tile);
         if (!appPath || !appPath->toLower().endsWith(QLatin1String(".app")))
             continue;
-        auto label = PlistNode::string(PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
+        auto label = PlistNode::string(
+            PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
         if (!label)
             label = QFileInfo(*appPath).completeBaseName();
         apps.append(DockApp{*appPath, *label});
@@ -215,10 +226,18 @@ QList<DockApp> pinnedApps() {
     return apps;
 }
 
-double tileSize() { return PlistNode::number(setting("tilesize").get()).value_or(48); }
-bool magnification() { return numberAsBoolean(setting("magnification")).value_or(false); }
-double largeSize() { return PlistNode::number(setting("largesize").get()).value_or(128); }
-bool autohide() { return numberAsBoolean(setting("autohide")).value_or(false); }
+double tileSize() {
+    return PlistNode::number(setting("tilesize").get()).value_or(48);
+}
+bool magnification() {
+    return numberAsBoolean(setting("magnification")).value_or(false);
+}
+double largeSize() {
+    return PlistNode::number(setting("largesize").get()).value_or(128);
+}
+bool autohide() {
+    return numberAsBoolean(setting("autohide")).value_or(false);
+}
 QString orientation() {
     return PlistNode::string(setting("orientation").get()).value_or(QStringLiteral("bottom"));
 }

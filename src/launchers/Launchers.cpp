@@ -25,7 +25,9 @@ namespace {
 const QString kExecutableName = QStringLiteral("CorvellaLauncher");
 const QString kQuarantine = QStringLiteral("com.apple.quarantine");
 
-fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+fs::path native(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
 
 // File-system failures reach the user with the system's own reason.
 [[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& error) {
@@ -73,7 +75,8 @@ void writeFile(const QString& path, const QByteArray& bytes, bool atomically) {
 }
 
 void removeOldIcons(const QString& resources) {
-    const QStringList entries = QDir(resources).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(resources).entryList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (entry.startsWith(QLatin1String("Icon")) && entry.endsWith(QLatin1String(".icns"))) {
             std::error_code ignored;
@@ -126,16 +129,20 @@ Plist infoDictionary(const QString& bundleID, const QString& name,
 
 namespace Launchers {
 
-QString newGroupURL() { return Paths::launcherRoot() + QStringLiteral("/New Group.app"); }
+QString newGroupURL() {
+    return Paths::launcherRoot() + QStringLiteral("/New Group.app");
+}
 
 std::optional<QString> templateBinary() {
-    const QString resource = AppBundle::mainBundle() + QStringLiteral("/Contents/Resources/") + kExecutableName;
+    const QString resource =
+        AppBundle::mainBundle() + QStringLiteral("/Contents/Resources/") + kExecutableName;
     if (QFileInfo::exists(resource))
         return resource;
     const QString executable = AppBundle::mainExecutable();
     if (executable.isEmpty())
         return std::nullopt;
-    const QFileInfo beside(QFileInfo(executable).absolutePath() + QLatin1Char('/') + kExecutableName);
+    const QFileInfo beside(QFileInfo(executable).absolutePath() + QLatin1Char('/') +
+                           kExecutableName);
     if (beside.isFile() && beside.isExecutable())
         return beside.filePath();
     return std::nullopt;
@@ -164,8 +171,10 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
     FileSystem::removeExtendedAttribute(bundle, kQuarantine);
 
     removeOldIcons(resources);
-    const QString iconName = QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    IconRenderer::writeICNS(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns"), icon);
+    const QString iconName =
+        QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    IconRenderer::writeICNS(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns"),
+                            icon);
 
     const Plist info = infoDictionary(bundleID, name, groupID, action, iconName);
     writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
@@ -227,8 +236,9 @@ void relocate(const QString& oldBundle, const AppGroup& group) {
         } else {
             // A rename that only changes letter case goes through a temporary name, since on a
             // case-insensitive volume the old and new names are the same file.
-            const QString temporary = QFileInfo(oldBundle).absolutePath() + QStringLiteral("/.cv-rename-") +
-                                      group.id + QStringLiteral(".app");
+            const QString temporary = QFileInfo(oldBundle).absolutePath() +
+                                      QStringLiteral("/.cv-rename-") + group.id +
+                                      QStringLiteral(".app");
             moveItem(oldBundle, temporary);
             moveItem(temporary, newBundle);
         }

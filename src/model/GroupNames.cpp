@@ -5,11 +5,17 @@
 
 namespace GroupNames {
 
-QString bundleID(const QString& groupID) { return QStringLiteral("com.qorm.corvella.group.") + groupID; }
+QString bundleID(const QString& groupID) {
+    return QStringLiteral("com.qorm.corvella.group.") + groupID;
+}
 
-QString dockLabel(const QString& name) { return NameMark::current() + name; }
+QString dockLabel(const QString& name) {
+    return NameMark::current() + name;
+}
 
-QString launcherPath(const QString& name) { return launcherPath(name, NameMark::current()); }
+QString launcherPath(const QString& name) {
+    return launcherPath(name, NameMark::current());
+}
 
 QString launcherPath(const QString& name, const QString& mark) {
     return Paths::groups() + QLatin1Char('/') + mark + name + QStringLiteral(".app");

@@ -28,6 +28,8 @@ void store(const QString& mark) {
         UserDefaults::setString(kKey, mark);
 }
 
-void isolate() { isolatedMark() = QString(); }
+void isolate() {
+    isolatedMark() = QString();
+}
 
 } // namespace NameMark

@@ -215,7 +215,8 @@ void Store::setPrefix(const QString& mark) {
         return;
     NameMark::store(mark);
     for (const AppGroup& group : std::as_const(list)) {
-        ignoringErrors([&] { Launchers::relocate(GroupNames::launcherPath(group.name, oldMark), group); });
+        ignoringErrors(
+            [&] { Launchers::relocate(GroupNames::launcherPath(group.name, oldMark), group); });
         DockPrefs::update(GroupNames::bundleID(group.id), GroupNames::launcherPath(group.name),
                           GroupNames::dockLabel(group.name));
     }

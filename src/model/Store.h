@@ -14,7 +14,7 @@
 class Store : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The program's one store, created (and its file loaded) on first use.
     static Store& shared();
 
@@ -48,11 +48,11 @@ public:
     // Writes the whole list to the groups file; never fails visibly.
     void save();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // Announced just before the list changes.
     void groupsWillChange();
 
-private:
+  private:
     qsizetype indexOf(const QString& id) const;
     void replaceApps(qsizetype index, QStringList apps);
 

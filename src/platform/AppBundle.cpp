@@ -21,7 +21,9 @@ QString mainExecutable() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
-void setMainExecutable(const QString& path) { executableOverride() = path; }
+void setMainExecutable(const QString& path) {
+    executableOverride() = path;
+}
 
 QString mainBundle() {
     return QDir::cleanPath(QFileInfo(mainExecutable()).absolutePath() + QStringLiteral("/../.."));

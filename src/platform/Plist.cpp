@@ -100,9 +100,13 @@ plist_t member(plist_t dict, const char* key) {
     return plist_dict_get_item(dict, key);
 }
 
-bool isDictionary(plist_t node) { return node && plist_get_node_type(node) == PLIST_DICT; }
+bool isDictionary(plist_t node) {
+    return node && plist_get_node_type(node) == PLIST_DICT;
+}
 
-bool isArray(plist_t node) { return node && plist_get_node_type(node) == PLIST_ARRAY; }
+bool isArray(plist_t node) {
+    return node && plist_get_node_type(node) == PLIST_ARRAY;
+}
 
 void setMember(plist_t dict, const char* key, Plist value) {
     plist_dict_set_item(dict, key, value.release());

@@ -11,7 +11,7 @@
 
 // Owns one libplist node tree. Copies are deep; a null Plist holds no node.
 class Plist {
-public:
+  public:
     Plist() = default;
     explicit Plist(plist_t adopted) : node(adopted) {}
     Plist(const Plist& other) : node(other.node ? plist_copy(other.node) : nullptr) {}
@@ -32,7 +32,9 @@ public:
     static Plist real(double value) { return Plist(plist_new_real(value)); }
     static Plist boolean(bool value) { return Plist(plist_new_bool(value ? 1 : 0)); }
     // A deep copy of a node owned elsewhere (null stays null).
-    static Plist copyOf(plist_t borrowed) { return Plist(borrowed ? plist_copy(borrowed) : nullptr); }
+    static Plist copyOf(plist_t borrowed) {
+        return Plist(borrowed ? plist_copy(borrowed) : nullptr);
+    }
 
     // XML or binary; nothing when the bytes are not a property list.
     static std::optional<Plist> parse(const QByteArray& bytes);
@@ -47,7 +49,7 @@ public:
     explicit operator bool() const { return node != nullptr; }
     plist_type type() const { return node ? plist_get_node_type(node) : PLIST_NONE; }
 
-private:
+  private:
     plist_t node = nullptr;
 };
 

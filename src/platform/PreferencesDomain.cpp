@@ -34,8 +34,10 @@ PreferencesDomain::FileStamp PreferencesDomain::stampOf(const QString& path) {
     stamp.exists = true;
     stamp.inode = static_cast<long long>(info.st_ino);
     stamp.size = static_cast<long long>(info.st_size);
-    stamp.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-    stamp.changedNs = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    stamp.modifiedNs =
+        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.changedNs =
+        static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
     return stamp;
 }
 
@@ -62,7 +64,8 @@ void PreferencesDomain::reload(const FileStamp& stamp) {
 
 void PreferencesDomain::keepUnreadableCopy(const QString& path) const {
     // A file we cannot read is set aside rather than overwritten, so nothing of it is lost.
-    const QString stampText = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const QString stampText =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
     QFile::rename(path, path + QStringLiteral(".unreadable-") + stampText);
 }
 

@@ -13,7 +13,7 @@
 // writes the whole file atomically in binary form. Keys the program never sets are written back
 // exactly as they were read. Main thread only.
 class PreferencesDomain {
-public:
+  public:
     // The one object of a domain for this process.
     static PreferencesDomain& named(const QString& domain);
 
@@ -31,7 +31,7 @@ public:
     // Sets (or, with nothing, removes) a key; written at the next synchronisation.
     void setValue(const QString& key, std::optional<Plist> value);
 
-private:
+  private:
     struct FileStamp {
         QString path;
         bool exists = false;

@@ -22,12 +22,16 @@ std::optional<QString> string(const QString& key) {
     return PlistNode::string(defaults().copyValue(key).get());
 }
 
-void setString(const QString& key, const QString& value) { store(key, Plist::string(value)); }
+void setString(const QString& key, const QString& value) {
+    store(key, Plist::string(value));
+}
 
 std::optional<bool> boolean(const QString& key) {
     return PlistNode::boolean(defaults().copyValue(key).get());
 }
 
-void setBoolean(const QString& key, bool value) { store(key, Plist::boolean(value)); }
+void setBoolean(const QString& key, bool value) {
+    store(key, Plist::boolean(value));
+}
 
 } // namespace UserDefaults

@@ -26,7 +26,9 @@ bool existsAt(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-QString launcherPath(const AppGroup& group) { return GroupNames::launcherPath(group.name); }
+QString launcherPath(const AppGroup& group) {
+    return GroupNames::launcherPath(group.name);
+}
 
 // The group as the store holds it now; an empty record when it is gone.
 AppGroup current(const Store& store, const QString& id) {
@@ -54,7 +56,8 @@ void runStoreSteps(SelfTest::Report& report, Store& store) {
                  SelfTest::verify(launcherPath(current(store, id))));
 
     store.rename(id, QStringLiteral("post"));
-    report.check(QStringLiteral("case-only rename works"), existsAt(launcherPath(current(store, id))));
+    report.check(QStringLiteral("case-only rename works"),
+                 existsAt(launcherPath(current(store, id))));
 
     store.move(kMail, kCalendar, id);
     const QStringList reordered = current(store, id).apps;
@@ -66,7 +69,8 @@ void runStoreSteps(SelfTest::Report& report, Store& store) {
     store.setPrefix(QStringLiteral("\u25B8 "));
     const QString marked = launcherPath(current(store, id));
     report.check(QStringLiteral("name mark renames launchers"),
-                 QFileInfo(marked).fileName() == QStringLiteral("\u25B8 post.app") && existsAt(marked));
+                 QFileInfo(marked).fileName() == QStringLiteral("\u25B8 post.app") &&
+                     existsAt(marked));
     store.setPrefix(QString());
 
     const Store reloaded;
@@ -76,7 +80,8 @@ void runStoreSteps(SelfTest::Report& report, Store& store) {
                  saved.has_value() == read.has_value() && (!saved || saved->apps == read->apps));
 
     Launchers::writeNewGroup();
-    report.check(QStringLiteral("+ button launcher verifies"), SelfTest::verify(Launchers::newGroupURL()));
+    report.check(QStringLiteral("+ button launcher verifies"),
+                 SelfTest::verify(Launchers::newGroupURL()));
 
     store.deleteGroup(id);
     report.check(QStringLiteral("delete"),
@@ -92,9 +97,9 @@ void runDockSteps(SelfTest::Report& report) {
                 !app.path.contains(QLatin1String("/Corvella/"));
         paths.insert(app.path);
     }
-    report.check(QStringLiteral("From Dock lists %1 Dock apps, none of Corvella's own")
-                     .arg(apps.size()),
-                 clean);
+    report.check(
+        QStringLiteral("From Dock lists %1 Dock apps, none of Corvella's own").arg(apps.size()),
+        clean);
 
     const uint32_t before = plist_array_get_size(DockPrefs::tiles().get());
     DockPrefs::remove(paths);
@@ -123,7 +128,9 @@ void Report::unexpected(const QString& description) {
     allPassed = false;
 }
 
-bool verify(const QString& bundle) { return CodeSigning::verify(bundle); }
+bool verify(const QString& bundle) {
+    return CodeSigning::verify(bundle);
+}
 
 void checkLauncherBundle(Report& report, const QString& bundle, const AppGroup& group) {
     const QString contents = bundle + QStringLiteral("/Contents/");
@@ -132,7 +139,9 @@ void checkLauncherBundle(Report& report, const QString& bundle, const AppGroup& 
 
     const Plist info =
         Plist::readFile(contents + QStringLiteral("Info.plist")).value_or(Plist::dictionary());
-    const auto text = [&](const char* key) { return PlistNode::string(PlistNode::member(info.get(), key)); };
+    const auto text = [&](const char* key) {
+        return PlistNode::string(PlistNode::member(info.get(), key));
+    };
     report.check(QStringLiteral("launcher knows its group"), text("CVGroupID") == group.id);
     report.check(QStringLiteral("launcher bundle id"),
                  text("CFBundleIdentifier") == GroupNames::bundleID(group.id));
@@ -142,16 +151,18 @@ void checkLauncherBundle(Report& report, const QString& bundle, const AppGroup& 
     if (PlistNode::isArray(types) && plist_array_get_size(types) > 0) {
         bool allDictionaries = true;
         for (uint32_t i = 0; i < plist_array_get_size(types); ++i)
-            allDictionaries = allDictionaries && PlistNode::isDictionary(plist_array_get_item(types, i));
-        acceptsDrops = allDictionaries &&
-                       PlistNode::string(PlistNode::member(plist_array_get_item(types, 0), "LSHandlerRank")) ==
-                           QStringLiteral("Alternate");
+            allDictionaries =
+                allDictionaries && PlistNode::isDictionary(plist_array_get_item(types, i));
+        acceptsDrops =
+            allDictionaries &&
+            PlistNode::string(PlistNode::member(plist_array_get_item(types, 0), "LSHandlerRank")) ==
+                QStringLiteral("Alternate");
     }
     report.check(QStringLiteral("launcher accepts Dock drops (rank Alternate)"), acceptsDrops);
 
     const auto iconName = text("CFBundleIconFile");
-    const QString iconPath = contents + QStringLiteral("Resources/") + iconName.value_or(QString()) +
-                             QStringLiteral(".icns");
+    const QString iconPath = contents + QStringLiteral("Resources/") +
+                             iconName.value_or(QString()) + QStringLiteral(".icns");
     report.check(QStringLiteral("icon written"), iconName && QFileInfo::exists(iconPath));
     if (iconName && QFileInfo(iconPath).isReadable() && QFileInfo(iconPath).isFile()) {
         const int sizes = IcnsFile::imageCount(iconPath);

@@ -13,7 +13,7 @@ namespace SelfTest {
 
 // Prints each check as it is made ("PASS name" / "FAIL name") and remembers the outcome.
 class Report {
-public:
+  public:
     explicit Report(std::FILE* stream = stdout) : out(stream) {}
     void check(const QString& name, bool passed);
     void unexpected(const QString& description);
@@ -22,7 +22,7 @@ public:
     bool passed() const { return allPassed; }
     const QStringList& lines() const { return printed; }
 
-private:
+  private:
     std::FILE* out;
     bool allPassed = true;
     QStringList printed;

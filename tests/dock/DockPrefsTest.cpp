@@ -8,18 +8,22 @@
 
 namespace {
 
-QString dockFile() { return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist"); }
+QString dockFile() {
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist");
+}
 
 QStringList bundleIDs() {
     QStringList ids;
     const Plist tiles = DockPrefs::tiles();
     for (uint32_t i = 0; i < plist_array_get_size(tiles.get()); ++i)
-        ids.append(DockPrefs::bundleID(plist_array_get_item(tiles.get(), i)).value_or(QStringLiteral("-")));
+        ids.append(DockPrefs::bundleID(plist_array_get_item(tiles.get(), i))
+                       .value_or(QStringLiteral("-")));
     return ids;
 }
 
 // Writes a Dock preferences file whose "persistent-apps" holds the given tiles.
-void writeDock(std::initializer_list<Plist> tiles, const char* extraKey = nullptr, Plist extra = {}) {
+void writeDock(std::initializer_list<Plist> tiles, const char* extraKey = nullptr,
+               Plist extra = {}) {
     Plist root = Plist::dictionary();
     Plist array = Plist::array();
     for (const Plist& tile : tiles)
@@ -30,49 +34,64 @@ void writeDock(std::initializer_list<Plist> tiles, const char* extraKey = nullpt
     writeAll(dockFile(), root.toBinary());
 }
 
-Plist tile(const QString& path, const QString& id) { return DockPrefs::makeTile(path, QStringLiteral("L"), id); }
+Plist tile(const QString& path, const QString& id) {
+    return DockPrefs::makeTile(path, QStringLiteral("L"), id);
+}
 
 class DockPrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { DockPrefs::setDisabled(false); }
     void TearDown() override { DockPrefs::setDisabled(false); }
     TempHome home;
 };
 
 TEST_F(DockPrefsTest, MakeTileHasExactlyTheRecordedKeys) {
-    const Plist made = DockPrefs::makeTile(QStringLiteral("/Users/u/Applications/Corvella/Groups/\u2605 Video.app"),
-                                           QStringLiteral("\u2605 Video"), QStringLiteral("com.qorm.corvella.group.1a2b3c4d"));
+    const Plist made = DockPrefs::makeTile(
+        QStringLiteral("/Users/u/Applications/Corvella/Groups/\u2605 Video.app"),
+        QStringLiteral("\u2605 Video"), QStringLiteral("com.qorm.corvella.group.1a2b3c4d"));
     const QByteArray xml = made.toXml();
     const QByteArray expected =
-        "<dict>\n\t<key>tile-type</key>\n\t<string>file-tile</string>\n\t<key>tile-data</key>\n\t<dict>\n"
+        "<dict>\n\t<key>tile-type</key>\n\t<string>file-tile</string>\n\t<key>tile-data</"
+        "key>\n\t<dict>\n"
         "\t\t<key>file-data</key>\n\t\t<dict>\n\t\t\t<key>_CFURLString</key>\n"
-        "\t\t\t<string>file:///Users/u/Applications/Corvella/Groups/%E2%98%85%20Video.app/</string>\n"
+        "\t\t\t<string>file:///Users/u/Applications/Corvella/Groups/%E2%98%85%20Video.app/</"
+        "string>\n"
         "\t\t\t<key>_CFURLStringType</key>\n\t\t\t<integer>15</integer>\n\t\t</dict>\n"
         "\t\t<key>file-label</key>\n\t\t<string>\xe2\x98\x85 Video</string>\n"
         "\t\t<key>file-type</key>\n\t\t<integer>41</integer>\n"
-        "\t\t<key>bundle-identifier</key>\n\t\t<string>com.qorm.corvella.group.1a2b3c4d</string>\n\t</dict>\n</dict>";
+        "\t\t<key>bundle-identifier</key>\n\t\t<string>com.qorm.corvella.group.1a2b3c4d</"
+        "string>\n\t</dict>\n</dict>";
     EXPECT_TRUE(xml.contains(expected)) << xml.toStdString();
 }
 
 TEST_F(DockPrefsTest, InsertMovesDuplicatesToOneTileInFrontOfBefore) {
-    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")), tile(QStringLiteral("/G.app"), QStringLiteral("g")),
-               tile(QStringLiteral("/P.app"), QStringLiteral("plus")), tile(QStringLiteral("/G.app"), QStringLiteral("g"))});
+    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")),
+               tile(QStringLiteral("/G.app"), QStringLiteral("g")),
+               tile(QStringLiteral("/P.app"), QStringLiteral("plus")),
+               tile(QStringLiteral("/G.app"), QStringLiteral("g"))});
     WriteWatch writes(dockFile());
-    DockPrefs::insert(QStringLiteral("/G2.app"), QStringLiteral("G"), QStringLiteral("g"), QStringLiteral("plus"));
-    EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("plus")}));
-    EXPECT_EQ(DockPrefs::path(plist_array_get_item(DockPrefs::tiles().get(), 1)), QStringLiteral("/G2.app"));
+    DockPrefs::insert(QStringLiteral("/G2.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      QStringLiteral("plus"));
+    EXPECT_EQ(bundleIDs(),
+              QStringList({QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("plus")}));
+    EXPECT_EQ(DockPrefs::path(plist_array_get_item(DockPrefs::tiles().get(), 1)),
+              QStringLiteral("/G2.app"));
     EXPECT_EQ(writes.takeCount(), 1);
 }
 
 TEST_F(DockPrefsTest, InsertAppendsWhenBeforeIsMissingOrAbsent) {
     writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a"))});
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"), QStringLiteral("plus"));
-    DockPrefs::insert(QStringLiteral("/H.app"), QStringLiteral("H"), QStringLiteral("h"), std::nullopt);
-    EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("h")}));
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      QStringLiteral("plus"));
+    DockPrefs::insert(QStringLiteral("/H.app"), QStringLiteral("H"), QStringLiteral("h"),
+                      std::nullopt);
+    EXPECT_EQ(bundleIDs(),
+              QStringList({QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("h")}));
 }
 
 TEST_F(DockPrefsTest, InsertIntoMissingPreferencesCreatesOneElementArray) {
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"), QStringLiteral("plus"));
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      QStringLiteral("plus"));
     EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("g")}));
 }
 
@@ -84,7 +103,8 @@ TEST_F(DockPrefsTest, UpdateReplacesLocationAndLabelAndDropsOnlyBookAndModDate) 
     PlistNode::setMember(data, "dock-extra", Plist::boolean(false));
     PlistNode::setMember(old.get(), "GUID", Plist::integer(12345));
     writeDock({old});
-    DockPrefs::update(QStringLiteral("g"), QStringLiteral("/New Name.app"), QStringLiteral("New Name"));
+    DockPrefs::update(QStringLiteral("g"), QStringLiteral("/New Name.app"),
+                      QStringLiteral("New Name"));
 
     Plist expected = tile(QStringLiteral("/New Name.app"), QStringLiteral("g"));
     const plist_t expectedData = PlistNode::member(expected.get(), "tile-data");
@@ -108,11 +128,14 @@ TEST_F(DockPrefsTest, UpdateOrRemoveOfAnAbsentIdWritesNothing) {
 
 TEST_F(DockPrefsTest, RemovePathsCountsAndWritesOnce) {
     Plist plainPath = tile(QStringLiteral("/B.app"), QStringLiteral("b"));
-    PlistNode::setMember(PlistNode::member(PlistNode::member(plainPath.get(), "tile-data"), "file-data"),
-                         "_CFURLString", Plist::string(QStringLiteral("/B.app")));
-    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")), plainPath, tile(QStringLiteral("/C.app"), QStringLiteral("c"))});
+    PlistNode::setMember(
+        PlistNode::member(PlistNode::member(plainPath.get(), "tile-data"), "file-data"),
+        "_CFURLString", Plist::string(QStringLiteral("/B.app")));
+    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")), plainPath,
+               tile(QStringLiteral("/C.app"), QStringLiteral("c"))});
     WriteWatch writes(dockFile());
-    EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/A.app"), QStringLiteral("/B.app")}), 2);
+    EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/A.app"), QStringLiteral("/B.app")}),
+              2);
     EXPECT_EQ(writes.takeCount(), 1);
     EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("c")}));
 }
@@ -120,8 +143,9 @@ TEST_F(DockPrefsTest, RemovePathsCountsAndWritesOnce) {
 TEST_F(DockPrefsTest, PathOfUrlAndOfPlainPathAgree) {
     Plist fromURL = tile(QStringLiteral("/Applications/My App.app"), QStringLiteral("x"));
     Plist fromPath = tile(QStringLiteral("/x"), QStringLiteral("x"));
-    PlistNode::setMember(PlistNode::member(PlistNode::member(fromPath.get(), "tile-data"), "file-data"),
-                         "_CFURLString", Plist::string(QStringLiteral("/Applications/./My App.app/")));
+    PlistNode::setMember(
+        PlistNode::member(PlistNode::member(fromPath.get(), "tile-data"), "file-data"),
+        "_CFURLString", Plist::string(QStringLiteral("/Applications/./My App.app/")));
     EXPECT_EQ(DockPrefs::path(fromURL.get()), QStringLiteral("/Applications/My App.app"));
     EXPECT_EQ(DockPrefs::path(fromPath.get()), QStringLiteral("/Applications/My App.app"));
     EXPECT_EQ(DockPrefs::path(Plist::dictionary().get()), std::nullopt);
@@ -131,23 +155,30 @@ TEST_F(DockPrefsTest, PinnedAppsListsOnlyTheUsersAppTiles) {
     Plist noType = tile(QStringLiteral("/NoType.app"), QStringLiteral("n"));
     plist_dict_remove_item(noType.get(), "tile-type");
     Plist directory = tile(QStringLiteral("/Dir.app"), QStringLiteral("d"));
-    PlistNode::setMember(directory.get(), "tile-type", Plist::string(QStringLiteral("directory-tile")));
+    PlistNode::setMember(directory.get(), "tile-type",
+                         Plist::string(QStringLiteral("directory-tile")));
     Plist unlabelled = tile(QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("t"));
     plist_dict_remove_item(PlistNode::member(unlabelled.get(), "tile-data"), "file-label");
-    writeDock({tile(QStringLiteral("/Applications/Safari.app"), QStringLiteral("com.apple.Safari")), noType, directory,
-               tile(QStringLiteral("/x/Corvella/Groups/Work.app"), QStringLiteral("com.qorm.corvella.group.1")),
-               tile(QStringLiteral("/x/Corvella/New Group.app"), QStringLiteral("com.qorm.corvella.newgroup")),
+    writeDock({tile(QStringLiteral("/Applications/Safari.app"), QStringLiteral("com.apple.Safari")),
+               noType, directory,
+               tile(QStringLiteral("/x/Corvella/Groups/Work.app"),
+                    QStringLiteral("com.qorm.corvella.group.1")),
+               tile(QStringLiteral("/x/Corvella/New Group.app"),
+                    QStringLiteral("com.qorm.corvella.newgroup")),
                tile(QStringLiteral("/Users/u/Downloads"), QStringLiteral("f")), unlabelled});
     EXPECT_EQ(DockPrefs::pinnedApps(),
-              QList<DockApp>({{QStringLiteral("/Applications/Safari.app"), QStringLiteral("L")},
-                              {QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("Text Edit")}}));
+              QList<DockApp>(
+                  {{QStringLiteral("/Applications/Safari.app"), QStringLiteral("L")},
+                   {QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("Text Edit")}}));
 }
 
 TEST_F(DockPrefsTest, DisabledWritesNothingButStillReads) {
-    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")), tile(QStringLiteral("/B.app"), QStringLiteral("b"))});
+    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")),
+               tile(QStringLiteral("/B.app"), QStringLiteral("b"))});
     const QByteArray before = readAll(dockFile());
     DockPrefs::setDisabled(true);
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"), std::nullopt);
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      std::nullopt);
     DockPrefs::update(QStringLiteral("a"), QStringLiteral("/Z.app"), QStringLiteral("Z"));
     DockPrefs::remove(QStringLiteral("a"));
     EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/B.app")}), 1);
@@ -156,15 +187,19 @@ TEST_F(DockPrefsTest, DisabledWritesNothingButStillReads) {
 }
 
 TEST_F(DockPrefsTest, StrayNonDictionaryElementsAreKeptNotWiped) {
-    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")), Plist::string(QStringLiteral("stray"))});
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"), std::nullopt);
-    EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("a"), QStringLiteral("-"), QStringLiteral("g")}));
+    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")),
+               Plist::string(QStringLiteral("stray"))});
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      std::nullopt);
+    EXPECT_EQ(bundleIDs(),
+              QStringList({QStringLiteral("a"), QStringLiteral("-"), QStringLiteral("g")}));
 }
 
 TEST_F(DockPrefsTest, DamagedPreferencesAreSetAsideNotOverwritten) {
     writeAll(dockFile(), "bplist00 this is not a property list");
     EXPECT_TRUE(bundleIDs().isEmpty());
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"), std::nullopt);
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      std::nullopt);
     EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("g")}));
     const QStringList kept = QDir(QFileInfo(dockFile()).absolutePath())
                                  .entryList({QStringLiteral("com.apple.dock.plist.unreadable-*")});
@@ -198,15 +233,22 @@ TEST_P(DockSettings, ReadWithDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, DockSettings,
-    ::testing::Values(SettingCase{"Missing", nullptr, {}, 48, 128, false, false, "bottom"},
-                      SettingCase{"TileSizeReal", "tilesize", Plist::real(53), 53, 128, false, false, "bottom"},
-                      SettingCase{"TileSizeInteger", "tilesize", Plist::integer(64), 64, 128, false, false, "bottom"},
-                      SettingCase{"TileSizeString", "tilesize", Plist::string(QStringLiteral("64")), 48, 128, false, false, "bottom"},
-                      SettingCase{"LargeSize", "largesize", Plist::real(54.5), 48, 54.5, false, false, "bottom"},
-                      SettingCase{"MagnificationBool", "magnification", Plist::boolean(true), 48, 128, true, false, "bottom"},
-                      SettingCase{"AutohideNumber", "autohide", Plist::integer(1), 48, 128, false, true, "bottom"},
-                      SettingCase{"OrientationLeft", "orientation", Plist::string(QStringLiteral("left")), 48, 128, false, false, "left"},
-                      SettingCase{"OrientationNumber", "orientation", Plist::integer(1), 48, 128, false, false, "bottom"}),
+    ::testing::Values(
+        SettingCase{"Missing", nullptr, {}, 48, 128, false, false, "bottom"},
+        SettingCase{"TileSizeReal", "tilesize", Plist::real(53), 53, 128, false, false, "bottom"},
+        SettingCase{"TileSizeInteger", "tilesize", Plist::integer(64), 64, 128, false, false,
+                    "bottom"},
+        SettingCase{"TileSizeString", "tilesize", Plist::string(QStringLiteral("64")), 48, 128,
+                    false, false, "bottom"},
+        SettingCase{"LargeSize", "largesize", Plist::real(54.5), 48, 54.5, false, false, "bottom"},
+        SettingCase{"MagnificationBool", "magnification", Plist::boolean(true), 48, 128, true,
+                    false, "bottom"},
+        SettingCase{"AutohideNumber", "autohide", Plist::integer(1), 48, 128, false, true,
+                    "bottom"},
+        SettingCase{"OrientationLeft", "orientation", Plist::string(QStringLiteral("left")), 48,
+                    128, false, false, "left"},
+        SettingCase{"OrientationNumber", "orientation", Plist::integer(1), 48, 128, false, false,
+                    "bottom"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // A process named "Dock" (a copy of sleep) standing in for the real Dock.
 class FakeDock {
-public:
+  public:
     explicit FakeDock(const TempHome& home) : program(home.file(QStringLiteral("Dock"))) {
         if (!QFile::exists(program))
             QFile::copy(QStringLiteral("/bin/sleep"), program);
@@ -38,7 +38,7 @@ void spin(int ms) {
 }
 
 class DockRestartTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { DockPrefs::setDisabled(false); }
     TempHome home;
 };

@@ -13,10 +13,13 @@
 
 namespace {
 
-QString dockFile() { return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist"); }
+QString dockFile() {
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist");
+}
 
 // Python compares two plists as data; prints "same" or what differs.
-QString compareWithPlistlib(const QString& original, const QString& changed, const QString& expectation) {
+QString compareWithPlistlib(const QString& original, const QString& changed,
+                            const QString& expectation) {
     const QString script = QStringLiteral(R"(
 import plistlib, sys
 a = plistlib.load(open(sys.argv[1], 'rb'))
@@ -28,9 +31,11 @@ if mode == 'inserted':
 print('same' if a == b else 'differs: ' + repr([k for k in set(a) | set(b) if a.get(k) != b.get(k)]))
 )");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, original, changed, expectation});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), script, original, changed, expectation});
     python.waitForFinished(20000);
-    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError()).trimmed();
+    return QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError())
+        .trimmed();
 }
 
 struct RealDock {
@@ -41,10 +46,11 @@ struct RealDock {
 };
 
 class RealDockFiles : public ::testing::TestWithParam<RealDock> {
-protected:
+  protected:
     void SetUp() override {
         DockPrefs::setDisabled(false);
-        original = QStringLiteral(CORVELLA_TEST_DATA "/realworld/") + QString::fromLatin1(GetParam().file);
+        original =
+            QStringLiteral(CORVELLA_TEST_DATA "/realworld/") + QString::fromLatin1(GetParam().file);
         writeAll(dockFile(), readAll(original));
     }
     TempHome home;
@@ -54,16 +60,21 @@ protected:
 TEST_P(RealDockFiles, InsertUpdateRemoveKeepEverythingElse) {
     const QString id = QStringLiteral("com.qorm.corvella.group.1a2b3c4d");
     DockPrefs::insert(QStringLiteral("/Users/me/Applications/Corvella/Groups/\u2605 Work.app"),
-                      QStringLiteral("\u2605 Work"), id, QStringLiteral("com.qorm.corvella.newgroup"));
-    EXPECT_EQ(compareWithPlistlib(original, dockFile(), QStringLiteral("inserted")), QStringLiteral("same"));
+                      QStringLiteral("\u2605 Work"), id,
+                      QStringLiteral("com.qorm.corvella.newgroup"));
+    EXPECT_EQ(compareWithPlistlib(original, dockFile(), QStringLiteral("inserted")),
+              QStringLiteral("same"));
 
-    DockPrefs::update(id, QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"), QStringLiteral("Play"));
+    DockPrefs::update(id, QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"),
+                      QStringLiteral("Play"));
     const Plist tiles = DockPrefs::tiles();
     const plist_t last = plist_array_get_item(tiles.get(), plist_array_get_size(tiles.get()) - 1);
-    EXPECT_EQ(DockPrefs::path(last), QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"));
+    EXPECT_EQ(DockPrefs::path(last),
+              QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"));
 
     DockPrefs::remove(id);
-    EXPECT_EQ(compareWithPlistlib(original, dockFile(), QStringLiteral("restored")), QStringLiteral("same"));
+    EXPECT_EQ(compareWithPlistlib(original, dockFile(), QStringLiteral("restored")),
+              QStringLiteral("same"));
 }
 
 TEST_P(RealDockFiles, PinnedAppsListsTheAppTiles) {

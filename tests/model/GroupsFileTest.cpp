@@ -12,11 +12,12 @@
 namespace {
 
 class GroupsFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Paths::setRootOverride(std::nullopt);
         Paths::setSupportOverride(std::nullopt);
-        AppBundle::setMainExecutable(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
+        AppBundle::setMainExecutable(
+            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
     }
     TempHome home;
 };
@@ -40,8 +41,10 @@ TEST_F(GroupsFileTest, WritesTheExactFormat) {
                                 "  }\n"
                                 "]";
     const QList<AppGroup> groups{
-        {QStringLiteral("3fa85f64"), QStringLiteral("Work"),
-         {QStringLiteral("/Applications/Safari.app"), QStringLiteral("/System/Applications/Mail.app")}},
+        {QStringLiteral("3fa85f64"),
+         QStringLiteral("Work"),
+         {QStringLiteral("/Applications/Safari.app"),
+          QStringLiteral("/System/Applications/Mail.app")}},
         {QStringLiteral("0badc0de"), QStringLiteral("Café \"🎬\" \\ \t"), {}}};
     EXPECT_EQ(GroupsFile::encode(groups), expected);
     EXPECT_EQ(GroupsFile::decode(expected), groups);
@@ -68,11 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
     Files, GroupsFileLoad,
     ::testing::Values(
         LoadCase{"EmptyArray", "[]", 0},
-        LoadCase{"UnescapedSlashesAnyWhitespace",
-                 R"([{"name":"A","id":"1","apps":["/Applications/A.app"]},{"id":"2","apps":[],"name":"B"}])",
-                 2},
+        LoadCase{
+            "UnescapedSlashesAnyWhitespace",
+            R"([{"name":"A","id":"1","apps":["/Applications/A.app"]},{"id":"2","apps":[],"name":"B"}])",
+            2},
         LoadCase{"ExtraMember", R"([{"apps":[],"id":"1","name":"A","color":"red"}])", 1},
-        LoadCase{"OneGroupLacksApps", R"([{"apps":[],"id":"1","name":"A"},{"id":"2","name":"B"}])", 0},
+        LoadCase{"OneGroupLacksApps", R"([{"apps":[],"id":"1","name":"A"},{"id":"2","name":"B"}])",
+                 0},
         LoadCase{"NameOfWrongType", R"([{"apps":[],"id":"1","name":7}])", 0},
         LoadCase{"AppOfWrongType", R"([{"apps":["/A.app",1],"id":"1","name":"A"}])", 0},
         LoadCase{"TopLevelObject", R"({"apps":[],"id":"1","name":"A"})", 0},
@@ -90,8 +95,9 @@ TEST_F(GroupsFileTest, MissingFileStartsEmptyAndFirstSaveWritesOneGroup) {
 }
 
 TEST_F(GroupsFileTest, ExtraMemberIsDroppedAtNextSaveAndNonAsciiSurvives) {
-    writeAll(Paths::groupsFile(),
-             R"([{"apps":["/A.app"],"id":"1a2b3c4d","name":"Vid\u00e9o \ud83c\udfac","color":"red"}])");
+    writeAll(
+        Paths::groupsFile(),
+        R"([{"apps":["/A.app"],"id":"1a2b3c4d","name":"Vid\u00e9o \ud83c\udfac","color":"red"}])");
     Store store;
     store.save();
     const QByteArray bytes = readAll(Paths::groupsFile());
@@ -106,13 +112,16 @@ TEST_F(GroupsFileTest, UndecodableFileIsSetAsideBeforeTheFirstSave) {
     Store store;
     EXPECT_TRUE(store.groups().isEmpty());
     store.save();
-    const QStringList kept = QDir(Paths::supportFolder())
-                                 .entryList({QStringLiteral("groups.json.unreadable-*")}, QDir::Files);
+    const QStringList kept =
+        QDir(Paths::supportFolder())
+            .entryList({QStringLiteral("groups.json.unreadable-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readAll(Paths::supportFolder() + QLatin1Char('/') + kept.first()), damaged);
     EXPECT_EQ(readAll(Paths::groupsFile()), QByteArray("[\n\n]"));
     store.save();
-    EXPECT_EQ(QDir(Paths::supportFolder()).entryList({QStringLiteral("groups.json.unreadable-*")}).size(), 1)
+    EXPECT_EQ(
+        QDir(Paths::supportFolder()).entryList({QStringLiteral("groups.json.unreadable-*")}).size(),
+        1)
         << "only the damaged file is set aside, not our own saves";
 }
 

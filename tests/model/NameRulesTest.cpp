@@ -18,11 +18,12 @@ struct NameCase {
 };
 
 class NameRules : public ::testing::TestWithParam<NameCase> {
-protected:
+  protected:
     void SetUp() override {
         Paths::setRootOverride(std::nullopt);
         Paths::setSupportOverride(std::nullopt);
-        AppBundle::setMainExecutable(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
+        AppBundle::setMainExecutable(
+            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         // The store reads its groups from the file, so a stored group comes from there.
         writeAll(Paths::groupsFile(), R"([{"apps":[],"id":"aaaa1111","name":"Video - Tools"}])");
     }
@@ -31,28 +32,38 @@ protected:
 
 TEST_P(NameRules, ValidateGivesTheFirstFailingRule) {
     const Store store;
-    const auto excluding = GetParam().excludeExisting ? std::optional(QStringLiteral("aaaa1111")) : std::nullopt;
+    const auto excluding =
+        GetParam().excludeExisting ? std::optional(QStringLiteral("aaaa1111")) : std::nullopt;
     EXPECT_EQ(store.validate(GetParam().typed, excluding).value_or(QString()), GetParam().message);
 }
 
-const QString kFamily = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one perceived character
+const QString kFamily =
+    QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one perceived character
 const QString kDecomposedE = QStringLiteral("e\u0301");
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameRules,
     ::testing::Values(
         NameCase{"Empty", QString(), false, QStringLiteral("Enter a name first")},
-        NameCase{"SpacesOnly", QStringLiteral("   \t "), false, QStringLiteral("Enter a name first")},
-        NameCase{"UnicodeSpacesOnly", QStringLiteral("\u2003\u00A0\n"), false, QStringLiteral("Enter a name first")},
-        NameCase{"LeadingDot", QStringLiteral(".hidden"), false, QStringLiteral("A name can't start with a dot")},
-        NameCase{"DotAfterTrimming", QStringLiteral("  .x"), false, QStringLiteral("A name can't start with a dot")},
-        NameCase{"FortyOne", QString(41, QLatin1Char('a')), false, QStringLiteral("Keep the name under 40 characters")},
+        NameCase{"SpacesOnly", QStringLiteral("   \t "), false,
+                 QStringLiteral("Enter a name first")},
+        NameCase{"UnicodeSpacesOnly", QStringLiteral("\u2003\u00A0\n"), false,
+                 QStringLiteral("Enter a name first")},
+        NameCase{"LeadingDot", QStringLiteral(".hidden"), false,
+                 QStringLiteral("A name can't start with a dot")},
+        NameCase{"DotAfterTrimming", QStringLiteral("  .x"), false,
+                 QStringLiteral("A name can't start with a dot")},
+        NameCase{"FortyOne", QString(41, QLatin1Char('a')), false,
+                 QStringLiteral("Keep the name under 40 characters")},
         NameCase{"Forty", QString(40, QLatin1Char('a')), false, QString()},
-        NameCase{"FortyWithTrailingSpaces", QString(40, QLatin1Char('a')) + QStringLiteral("   "), false, QString()},
+        NameCase{"FortyWithTrailingSpaces", QString(40, QLatin1Char('a')) + QStringLiteral("   "),
+                 false, QString()},
         NameCase{"FortyEmojiFamilies", kFamily.repeated(40), false, QString()},
-        NameCase{"FortyOneEmojiFamilies", kFamily.repeated(41), false, QStringLiteral("Keep the name under 40 characters")},
+        NameCase{"FortyOneEmojiFamilies", kFamily.repeated(41), false,
+                 QStringLiteral("Keep the name under 40 characters")},
         NameCase{"FortyDecomposedAccents", kDecomposedE.repeated(40), false, QString()},
-        NameCase{"NewGroupAnyCase", QStringLiteral("nEW gROUP"), false, QStringLiteral("That name belongs to the + button")},
+        NameCase{"NewGroupAnyCase", QStringLiteral("nEW gROUP"), false,
+                 QStringLiteral("That name belongs to the + button")},
         NameCase{"DuplicateOtherCase", QStringLiteral("video - tools"), false,
                  QStringLiteral("You already have a group called video - tools")},
         NameCase{"DuplicateBeforeCleaning", QStringLiteral(" VIDEO / TOOLS "), false,
@@ -62,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NameCleaning, TrimsAndReplacesOnlySlashAndColon) {
-    EXPECT_EQ(Store::cleanName(QStringLiteral("  Video / Tools ")), QStringLiteral("Video - Tools"));
+    EXPECT_EQ(Store::cleanName(QStringLiteral("  Video / Tools ")),
+              QStringLiteral("Video - Tools"));
     EXPECT_EQ(Store::cleanName(QStringLiteral("\u2003a:b/c.d  e\n")), QStringLiteral("a-b-c.d  e"));
 }
 

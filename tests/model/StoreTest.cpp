@@ -1,10 +1,10 @@
+#include "model/Store.h"
 #include "dock/DockPrefs.h"
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
-#include "model/Store.h"
 #include "platform/AppBundle.h"
 #include "platform/PreferencesDomain.h"
 #include "support/TempHome.h"
@@ -18,33 +18,37 @@
 
 namespace {
 
-QString dockFile() { return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist"); }
+QString dockFile() {
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/com.apple.dock.plist");
+}
 
 QStringList dockLabels() {
     QStringList labels;
     const Plist tiles = DockPrefs::tiles();
     for (uint32_t i = 0; i < plist_array_get_size(tiles.get()); ++i) {
         const plist_t data = PlistNode::member(plist_array_get_item(tiles.get(), i), "tile-data");
-        labels.append(PlistNode::string(PlistNode::member(data, "file-label")).value_or(QStringLiteral("?")));
+        labels.append(
+            PlistNode::string(PlistNode::member(data, "file-label")).value_or(QStringLiteral("?")));
     }
     return labels;
 }
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Paths::setRootOverride(std::nullopt);
         Paths::setSupportOverride(std::nullopt);
         DockPrefs::setDisabled(false);
-        AppBundle::setMainExecutable(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
+        AppBundle::setMainExecutable(
+            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         appA = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("A"));
         appB = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("B"));
         appC = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("C"));
         // A Dock holding one app of the user's and the + button.
         DockPrefs::insert(QStringLiteral("/Applications/Safari.app"), QStringLiteral("Safari"),
                           QStringLiteral("com.apple.Safari"), std::nullopt);
-        DockPrefs::insert(Launchers::newGroupURL(), GroupNames::newGroupName, GroupNames::newGroupBundleID,
-                          std::nullopt);
+        DockPrefs::insert(Launchers::newGroupURL(), GroupNames::newGroupName,
+                          GroupNames::newGroupBundleID, std::nullopt);
     }
 
     TempHome home;
@@ -63,7 +67,8 @@ TEST_F(StoreTest, CreateCleansDeduplicatesWritesAndDocksInFrontOfThePlusTile) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(group.id).hasMatch());
     EXPECT_EQ(fileWrites.takeCount(), 1);
     EXPECT_EQ(dockWrites.takeCount(), 1);
-    EXPECT_TRUE(QFileInfo::exists(Paths::groups() + QStringLiteral("/Video - Tools.app/Contents/Info.plist")));
+    EXPECT_TRUE(QFileInfo::exists(Paths::groups() +
+                                  QStringLiteral("/Video - Tools.app/Contents/Info.plist")));
     EXPECT_EQ(dockLabels(), QStringList({QStringLiteral("Safari"), QStringLiteral("Video - Tools"),
                                          QStringLiteral("New Group")}));
     EXPECT_EQ(Store().groups(), store.groups());
@@ -90,13 +95,15 @@ TEST_F(StoreTest, RefusedCreateChangesNothing) {
 }
 
 TEST_F(StoreTest, MissingLauncherTemplateAbortsCreate) {
-    AppBundle::setMainExecutable(home.file(QStringLiteral("Elsewhere.app/Contents/MacOS/Corvella")));
+    AppBundle::setMainExecutable(
+        home.file(QStringLiteral("Elsewhere.app/Contents/MacOS/Corvella")));
     Store store;
     try {
         store.create(QStringLiteral("Work"), {appA});
         FAIL() << "create succeeded without a launcher program";
     } catch (const CVError& error) {
-        EXPECT_EQ(error.message, QStringLiteral("Corvella's launcher is missing. Download Corvella again."));
+        EXPECT_EQ(error.message,
+                  QStringLiteral("Corvella's launcher is missing. Download Corvella again."));
     }
     EXPECT_TRUE(store.groups().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Paths::groupsFile()));
@@ -112,7 +119,8 @@ TEST_F(StoreTest, RenameByLetterCaseRelocatesAndUpdatesTheTile) {
     EXPECT_EQ(dockLabels(), QStringList({QStringLiteral("Safari"), QStringLiteral("Video"),
                                          QStringLiteral("New Group")}));
     const Plist tiles = DockPrefs::tiles();
-    EXPECT_EQ(DockPrefs::path(plist_array_get_item(tiles.get(), 1)), Paths::groups() + QStringLiteral("/Video.app"));
+    EXPECT_EQ(DockPrefs::path(plist_array_get_item(tiles.get(), 1)),
+              Paths::groups() + QStringLiteral("/Video.app"));
 }
 
 TEST_F(StoreTest, RenameToTheSameCleanedNameWritesNothing) {
@@ -193,8 +201,11 @@ TEST_P(StoreMove, ReordersAndSavesOnlyOnChange) {
     const QStringList apps{appA, appB, appC};
     const AppGroup group = store.create(QStringLiteral("Work"), apps);
     WriteWatch fileWrites(Paths::groupsFile());
-    const auto path = [&](int i) { return i == 9 ? home.file(QStringLiteral("Apps/Z.app")) : apps[i]; };
-    store.move(apps[GetParam().app], GetParam().before < 0 ? std::nullopt : std::optional(path(GetParam().before)),
+    const auto path = [&](int i) {
+        return i == 9 ? home.file(QStringLiteral("Apps/Z.app")) : apps[i];
+    };
+    store.move(apps[GetParam().app],
+               GetParam().before < 0 ? std::nullopt : std::optional(path(GetParam().before)),
                group.id);
     QStringList expected;
     for (int i : GetParam().expected)
@@ -203,13 +214,14 @@ TEST_P(StoreMove, ReordersAndSavesOnlyOnChange) {
     EXPECT_EQ(fileWrites.takeCount(), GetParam().writes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, StoreMove,
-                         ::testing::Values(MoveCase{"LastBeforeFirst", 2, 0, {2, 0, 1}, 1},
-                                           MoveCase{"BeforeUnknownGoesToEnd", 0, 9, {1, 2, 0}, 1},
-                                           MoveCase{"NoBeforeGoesToEnd", 1, -1, {0, 2, 1}, 1},
-                                           MoveCase{"BeforeItselfGoesToEnd", 0, 0, {1, 2, 0}, 1},
-                                           MoveCase{"LastBeforeItselfWritesNothing", 2, 2, {0, 1, 2}, 0}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moves, StoreMove,
+    ::testing::Values(MoveCase{"LastBeforeFirst", 2, 0, {2, 0, 1}, 1},
+                      MoveCase{"BeforeUnknownGoesToEnd", 0, 9, {1, 2, 0}, 1},
+                      MoveCase{"NoBeforeGoesToEnd", 1, -1, {0, 2, 1}, 1},
+                      MoveCase{"BeforeItselfGoesToEnd", 0, 0, {1, 2, 0}, 1},
+                      MoveCase{"LastBeforeItselfWritesNothing", 2, 2, {0, 1, 2}, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StoreTest, NameMarkMovesEveryLauncherAndLabelButNotTheFile) {
     Store store;
@@ -221,8 +233,9 @@ TEST_F(StoreTest, NameMarkMovesEveryLauncherAndLabelButNotTheFile) {
     EXPECT_EQ(NameMark::current(), QStringLiteral("\u2605 "));
     EXPECT_EQ(QDir(Paths::groups()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({QStringLiteral("\u2605 Play.app"), QStringLiteral("\u2605 Work.app")}));
-    EXPECT_EQ(dockLabels(), QStringList({QStringLiteral("Safari"), QStringLiteral("\u2605 Work"),
-                                         QStringLiteral("\u2605 Play"), QStringLiteral("New Group")}));
+    EXPECT_EQ(dockLabels(),
+              QStringList({QStringLiteral("Safari"), QStringLiteral("\u2605 Work"),
+                           QStringLiteral("\u2605 Play"), QStringLiteral("New Group")}));
     EXPECT_EQ(readAll(Paths::groupsFile()), file);
     EXPECT_EQ(dockWrites.takeCount(), 2);
     store.setPrefix(QStringLiteral("\u2605 "));
@@ -246,7 +259,8 @@ TEST_F(StoreTest, ReconcileWritesOnlyWhatIsMissingOrOutdated) {
     const AppGroup work = store.create(QStringLiteral("Work"), {appA});
     const AppGroup play = store.create(QStringLiteral("Play"), {appB});
     store.reconcile(); // writes the + button
-    const QString workInfo = GroupNames::launcherPath(work.name) + QStringLiteral("/Contents/Info.plist");
+    const QString workInfo =
+        GroupNames::launcherPath(work.name) + QStringLiteral("/Contents/Info.plist");
     const QByteArray before = readAll(workInfo);
     const QByteArray file = readAll(Paths::groupsFile());
     const QByteArray dock = readAll(dockFile());
@@ -264,7 +278,8 @@ TEST_F(StoreTest, ReconcileWritesOnlyWhatIsMissingOrOutdated) {
 TEST_F(StoreTest, ChangesAreAnnouncedBeforeTheyTakeEffect) {
     Store store;
     QList<qsizetype> sizesSeen;
-    QObject::connect(&store, &Store::groupsWillChange, [&] { sizesSeen.append(store.groups().size()); });
+    QObject::connect(&store, &Store::groupsWillChange,
+                     [&] { sizesSeen.append(store.groups().size()); });
     const AppGroup group = store.create(QStringLiteral("Work"), {appA});
     store.add({appB}, group.id);
     store.deleteGroup(group.id);

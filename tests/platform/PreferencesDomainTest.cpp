@@ -10,23 +10,28 @@
 namespace {
 
 class PreferencesDomainTest : public ::testing::Test {
-protected:
-    QString file() const { return home.file(QStringLiteral("Library/Preferences/test.domain.plist")); }
+  protected:
+    QString file() const {
+        return home.file(QStringLiteral("Library/Preferences/test.domain.plist"));
+    }
     TempHome home;
 };
 
 TEST_F(PreferencesDomainTest, ReadsXmlWritesBinaryAndKeepsUnknownKeysExactly) {
-    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                           "<key>kept</key><dict><key>book</key><data>AAEC/w==</data>"
-                           "<key>when</key><date>2024-01-02T03:04:05Z</date><key>n</key><integer>-1</integer>"
-                           "<key>r</key><real>0.11999999731779099</real></dict>"
-                           "<key>name</key><string>old</string></dict></plist>\n";
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>kept</key><dict><key>book</key><data>AAEC/w==</data>"
+        "<key>when</key><date>2024-01-02T03:04:05Z</date><key>n</key><integer>-1</integer>"
+        "<key>r</key><real>0.11999999731779099</real></dict>"
+        "<key>name</key><string>old</string></dict></plist>\n";
     writeAll(file(), xml);
     PreferencesDomain domain(QStringLiteral("test.domain"));
     domain.synchronize();
-    EXPECT_EQ(PlistNode::string(domain.copyValue(QStringLiteral("name")).get()), QStringLiteral("old"));
+    EXPECT_EQ(PlistNode::string(domain.copyValue(QStringLiteral("name")).get()),
+              QStringLiteral("old"));
     domain.setValue(QStringLiteral("name"), Plist::string(QStringLiteral("new")));
-    EXPECT_EQ(PlistNode::string(domain.copyValue(QStringLiteral("name")).get()), QStringLiteral("new"))
+    EXPECT_EQ(PlistNode::string(domain.copyValue(QStringLiteral("name")).get()),
+              QStringLiteral("new"))
         << "a pending value is what reads see";
     EXPECT_EQ(readAll(file()), xml) << "nothing is written before synchronising";
     domain.synchronize();
@@ -66,22 +71,26 @@ TEST_F(PreferencesDomainTest, UnreadableFileIsSetAsideBeforeItIsReplaced) {
     EXPECT_FALSE(domain.copyValue(QStringLiteral("broken")));
     domain.setValue(QStringLiteral("k"), Plist::string(QStringLiteral("v")));
     domain.synchronize();
-    const QStringList kept =
-        QDir(home.file(QStringLiteral("Library/Preferences"))).entryList({QStringLiteral("test.domain.plist.unreadable-*")});
+    const QStringList kept = QDir(home.file(QStringLiteral("Library/Preferences")))
+                                 .entryList({QStringLiteral("test.domain.plist.unreadable-*")});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readAll(home.file(QStringLiteral("Library/Preferences/")) + kept.first()),
               QByteArray("<plist><dict><key>broken"));
-    EXPECT_EQ(PlistNode::string(PlistNode::member(Plist::readFile(file())->get(), "k")), QStringLiteral("v"));
+    EXPECT_EQ(PlistNode::string(PlistNode::member(Plist::readFile(file())->get(), "k")),
+              QStringLiteral("v"));
 }
 
 TEST_F(PreferencesDomainTest, UserDefaultsLiveInTheProgramsDomain) {
     EXPECT_EQ(UserDefaults::string(QStringLiteral("namePrefix")), std::nullopt);
     UserDefaults::setString(QStringLiteral("namePrefix"), QStringLiteral("\u2605 "));
     UserDefaults::setBoolean(QStringLiteral("didFirstRun"), true);
-    const Plist stored = *Plist::readFile(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")));
-    EXPECT_EQ(PlistNode::string(PlistNode::member(stored.get(), "namePrefix")), QStringLiteral("\u2605 "));
+    const Plist stored =
+        *Plist::readFile(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")));
+    EXPECT_EQ(PlistNode::string(PlistNode::member(stored.get(), "namePrefix")),
+              QStringLiteral("\u2605 "));
     EXPECT_EQ(UserDefaults::boolean(QStringLiteral("didFirstRun")), true);
-    EXPECT_EQ(UserDefaults::boolean(QStringLiteral("namePrefix")), std::nullopt) << "a value of another type";
+    EXPECT_EQ(UserDefaults::boolean(QStringLiteral("namePrefix")), std::nullopt)
+        << "a value of another type";
 }
 
 } // namespace

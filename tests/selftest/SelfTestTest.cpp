@@ -1,10 +1,10 @@
+#include "selftest/SelfTest.h"
 #include "launchers/IcnsFile.h"
 #include "launchers/Launchers.h"
 #include "model/GroupNames.h"
 #include "model/Paths.h"
 #include "platform/AppBundle.h"
 #include "platform/Plist.h"
-#include "selftest/SelfTest.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -61,17 +61,19 @@ Outcome selfTest(const QString& program = kProgram) {
 // Every file below a folder with its bytes, for before-and-after comparisons.
 std::map<QString, QByteArray> snapshot(const QString& folder) {
     std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!path.contains(QLatin1String("/.local/share/Trash/")) && !path.contains(QLatin1String("/.cache/")))
+        if (!path.contains(QLatin1String("/.local/share/Trash/")) &&
+            !path.contains(QLatin1String("/.cache/")))
             files[path] = readAll(path);
     }
     return files;
 }
 
 class SelfTestRun : public ::testing::Test {
-protected:
+  protected:
     // Sandboxes go to a temporary folder of this test's own, so they can be counted.
     void SetUp() override {
         QDir().mkpath(home.file(QStringLiteral("tmp")));
@@ -86,15 +88,19 @@ TEST_F(SelfTestRun, PassesTwiceAndLeavesTheUsersFilesAlone) {
              readAll(QStringLiteral(CORVELLA_TEST_DATA "/realworld/dock-export-2.plist")));
     Plist defaults = Plist::dictionary();
     PlistNode::setMember(defaults.get(), "namePrefix", Plist::string(QStringLiteral("\u2605 ")));
-    writeAll(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")), defaults.toBinary());
+    writeAll(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")),
+             defaults.toBinary());
     writeAll(home.file(QStringLiteral("Library/Application Support/Corvella/groups.json")),
              R"([{"apps":[],"id":"1a2b3c4d","name":"Mine"}])");
-    writeAll(home.file(QStringLiteral("Applications/Corvella/Groups/\u2605 Mine.app/Contents/PkgInfo")), "APPL????");
+    writeAll(
+        home.file(QStringLiteral("Applications/Corvella/Groups/\u2605 Mine.app/Contents/PkgInfo")),
+        "APPL????");
     const auto before = snapshot(home.path());
 
     QStringList expected = kPassingRun;
     expected << QStringLiteral("PASS From Dock lists 16 Dock apps, none of Corvella's own")
-             << QStringLiteral("PASS Dock left alone during tests") << QStringLiteral("All self-tests passed");
+             << QStringLiteral("PASS Dock left alone during tests")
+             << QStringLiteral("All self-tests passed");
     const Outcome first = selfTest();
     EXPECT_EQ(first.lines, expected);
     EXPECT_EQ(first.status, 0);
@@ -110,7 +116,8 @@ TEST_F(SelfTestRun, PassesTwiceAndLeavesTheUsersFilesAlone) {
 TEST_F(SelfTestRun, EmptyDockPassesWithZeroApps) {
     const Outcome run = selfTest();
     ASSERT_GE(run.lines.size(), 3);
-    EXPECT_EQ(run.lines[run.lines.size() - 3], QStringLiteral("PASS From Dock lists 0 Dock apps, none of Corvella's own"));
+    EXPECT_EQ(run.lines[run.lines.size() - 3],
+              QStringLiteral("PASS From Dock lists 0 Dock apps, none of Corvella's own"));
 }
 
 TEST_F(SelfTestRun, FailingCreateSkipsTheStoreStepsAndFails) {
@@ -120,21 +127,28 @@ TEST_F(SelfTestRun, FailingCreateSkipsTheStoreStepsAndFails) {
     QFile::copy(kProgram, copy);
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner);
     const Outcome run = selfTest(copy);
-    EXPECT_EQ(run.lines,
-              QStringList({QStringLiteral("PASS empty name refused"), QStringLiteral("PASS the + button's name refused"),
-                           QStringLiteral("FAIL unexpected error: Corvella's launcher is missing. Download Corvella again."),
-                           QStringLiteral("PASS From Dock lists 0 Dock apps, none of Corvella's own"),
-                           QStringLiteral("PASS Dock left alone during tests"), QStringLiteral("Some self-tests failed")}));
+    EXPECT_EQ(
+        run.lines,
+        QStringList(
+            {QStringLiteral("PASS empty name refused"),
+             QStringLiteral("PASS the + button's name refused"),
+             QStringLiteral(
+                 "FAIL unexpected error: Corvella's launcher is missing. Download Corvella again."),
+             QStringLiteral("PASS From Dock lists 0 Dock apps, none of Corvella's own"),
+             QStringLiteral("PASS Dock left alone during tests"),
+             QStringLiteral("Some self-tests failed")}));
     EXPECT_EQ(run.status, 1);
 }
 
 // The launcher checks on bundles broken on purpose.
 class LauncherChecks : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AppBundle::setMainExecutable(kProgram);
         Paths::setRootOverride(home.file(QStringLiteral("Apps")));
-        group = {QStringLiteral("1a2b3c4d"), QStringLiteral("Work"), {QStringLiteral("/Applications/Mail.app")}};
+        group = {QStringLiteral("1a2b3c4d"),
+                 QStringLiteral("Work"),
+                 {QStringLiteral("/Applications/Mail.app")}};
         Launchers::write(group);
         bundle = GroupNames::launcherPath(group.name);
         info = *Plist::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
@@ -165,12 +179,14 @@ TEST_F(LauncherChecks, MissingIconKeyFailsAndPrintsNoSizeLine) {
     const QStringList lines = check();
     EXPECT_TRUE(lines.contains(QStringLiteral("FAIL icon written")));
     EXPECT_TRUE(lines.filter(QStringLiteral("icon has")).isEmpty());
-    EXPECT_TRUE(lines.contains(QStringLiteral("FAIL launcher signature verifies"))) << "the bundle changed after signing";
+    EXPECT_TRUE(lines.contains(QStringLiteral("FAIL launcher signature verifies")))
+        << "the bundle changed after signing";
 }
 
 TEST_F(LauncherChecks, IconOfFourImagesFailsAndNamesFour) {
     const QString icon = bundle + QStringLiteral("/Contents/Resources/") +
-                         *PlistNode::string(PlistNode::member(info.get(), "CFBundleIconFile")) + QStringLiteral(".icns");
+                         *PlistNode::string(PlistNode::member(info.get(), "CFBundleIconFile")) +
+                         QStringLiteral(".icns");
     QList<QImage> images;
     for (int px : {16, 32, 64, 128}) {
         QImage image(px, px, QImage::Format_RGBA8888_Premultiplied);

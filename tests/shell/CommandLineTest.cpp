@@ -16,14 +16,16 @@ struct Result {
 };
 
 class CommandLineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         appA = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("A"));
         appB = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("B"));
         writeAll(home.file(QStringLiteral("Apps/notes.txt")), "text");
     }
 
-    Result corvella(const QStringList& args, const QString& program = QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella")) {
+    Result corvella(const QStringList& args,
+                    const QString& program = QStringLiteral(CORVELLA_TEST_BUNDLE
+                                                            "/Contents/MacOS/Corvella")) {
         QProcess process;
         process.setWorkingDirectory(home.file(QStringLiteral("Apps")));
         process.start(program, args);
@@ -31,24 +33,36 @@ protected:
         return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
     }
 
-    QString groupsFile() const { return home.file(QStringLiteral("Library/Application Support/Corvella/groups.json")); }
-    QString bundle(const QString& name) const { return home.file(QStringLiteral("Applications/Corvella/Groups/") + name + QStringLiteral(".app")); }
-    QByteArray dock() const { return readAll(home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist"))); }
+    QString groupsFile() const {
+        return home.file(QStringLiteral("Library/Application Support/Corvella/groups.json"));
+    }
+    QString bundle(const QString& name) const {
+        return home.file(QStringLiteral("Applications/Corvella/Groups/") + name +
+                         QStringLiteral(".app"));
+    }
+    QByteArray dock() const {
+        return readAll(home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
+    }
 
     TempHome home;
     QString appA, appB;
 };
 
 TEST_F(CommandLineTest, CreateRenameDeleteKeepFileBundleAndDockInStep) {
-    const Result created = corvella({QStringLiteral("--create"), QStringLiteral("  Video / Tools "), appA,
-                                     QStringLiteral("A.app"), QStringLiteral("./notes.txt"), appB});
-    EXPECT_EQ(created.out, QStringLiteral("Created Video - Tools with 2 apps: %1\n").arg(bundle(QStringLiteral("Video - Tools"))));
+    const Result created =
+        corvella({QStringLiteral("--create"), QStringLiteral("  Video / Tools "), appA,
+                  QStringLiteral("A.app"), QStringLiteral("./notes.txt"), appB});
+    EXPECT_EQ(created.out, QStringLiteral("Created Video - Tools with 2 apps: %1\n")
+                               .arg(bundle(QStringLiteral("Video - Tools"))));
     EXPECT_EQ(created.status, 0);
-    EXPECT_TRUE(QFileInfo(bundle(QStringLiteral("Video - Tools")) + QStringLiteral("/Contents/MacOS/CorvellaLauncher")).isExecutable());
+    EXPECT_TRUE(QFileInfo(bundle(QStringLiteral("Video - Tools")) +
+                          QStringLiteral("/Contents/MacOS/CorvellaLauncher"))
+                    .isExecutable());
     EXPECT_TRUE(dock().contains("Video - Tools"));
     EXPECT_TRUE(readAll(groupsFile()).contains("\"name\" : \"Video - Tools\""));
 
-    const Result renamed = corvella({QStringLiteral("--rename"), QStringLiteral("video - TOOLS"), QStringLiteral(" Clips ")});
+    const Result renamed = corvella(
+        {QStringLiteral("--rename"), QStringLiteral("video - TOOLS"), QStringLiteral(" Clips ")});
     EXPECT_EQ(renamed.out, QStringLiteral("Renamed to  Clips \n"));
     EXPECT_EQ(renamed.status, 0);
     EXPECT_FALSE(QFileInfo::exists(bundle(QStringLiteral("Video - Tools"))));
@@ -62,21 +76,26 @@ TEST_F(CommandLineTest, CreateRenameDeleteKeepFileBundleAndDockInStep) {
     EXPECT_FALSE(QFileInfo::exists(bundle(QStringLiteral("Clips"))));
     EXPECT_FALSE(dock().contains("Clips"));
     EXPECT_EQ(readAll(groupsFile()), QByteArray("[\n\n]"));
-    EXPECT_EQ(QDir(home.file(QStringLiteral(".local/share/Trash/files"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(home.file(QStringLiteral(".local/share/Trash/files")))
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("Clips.app")}));
 }
 
 TEST_F(CommandLineTest, CreateKeepsOnlyAppsOnceAndCountsThem) {
     const Result created = corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA, appA,
                                      home.file(QStringLiteral("Apps/notes.txt"))});
-    EXPECT_EQ(created.out, QStringLiteral("Created Work with 1 apps: %1\n").arg(bundle(QStringLiteral("Work"))));
+    EXPECT_EQ(created.out,
+              QStringLiteral("Created Work with 1 apps: %1\n").arg(bundle(QStringLiteral("Work"))));
     EXPECT_EQ(created.status, 0);
 }
 
 TEST_F(CommandLineTest, AliasesOfAppsStandForTheirTargets) {
     QFile::link(appB, home.file(QStringLiteral("Apps/Shortcut")));
     corvella({QStringLiteral("--create"), QStringLiteral("Work"), QStringLiteral("Shortcut")});
-    EXPECT_TRUE(readAll(groupsFile()).contains(QDir::cleanPath(appB).replace(QStringLiteral("/"), QStringLiteral("\\/")).toUtf8()));
+    EXPECT_TRUE(readAll(groupsFile())
+                    .contains(QDir::cleanPath(appB)
+                                  .replace(QStringLiteral("/"), QStringLiteral("\\/"))
+                                  .toUtf8()));
 }
 
 struct FailureCase {
@@ -86,7 +105,8 @@ struct FailureCase {
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CommandLineFailures : public CommandLineTest, public ::testing::WithParamInterface<FailureCase> {};
+class CommandLineFailures : public CommandLineTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CommandLineFailures, PrintOneLineExitOneAndChangeNothing) {
     corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA});
@@ -111,26 +131,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"EmptyName", args({"--create", ""}), QStringLiteral("Enter a name first")},
         FailureCase{"SpacesName", args({"--create", "   "}), QStringLiteral("Enter a name first")},
-        FailureCase{"DotName", args({"--create", ".Work"}), QStringLiteral("A name can't start with a dot")},
+        FailureCase{"DotName", args({"--create", ".Work"}),
+                    QStringLiteral("A name can't start with a dot")},
         FailureCase{"LongName", args({"--create", "12345678901234567890123456789012345678901"}),
                     QStringLiteral("Keep the name under 40 characters")},
-        FailureCase{"PlusName", args({"--create", "new group"}), QStringLiteral("That name belongs to the + button")},
-        FailureCase{"DuplicateName", args({"--create", "WORK"}), QStringLiteral("You already have a group called WORK")},
-        FailureCase{"RenameWithoutNewName", args({"--rename", "Work"}), QStringLiteral("No group called Work")},
-        FailureCase{"RenameUnknown", args({"--rename", "Play", "Fun"}), QStringLiteral("No group called Play")},
-        FailureCase{"RenameToPlus", args({"--rename", "work", "New Group"}), QStringLiteral("That name belongs to the + button")},
-        FailureCase{"DeleteUnknown", args({"--delete", "wrk"}), QStringLiteral("No group called wrk")}),
+        FailureCase{"PlusName", args({"--create", "new group"}),
+                    QStringLiteral("That name belongs to the + button")},
+        FailureCase{"DuplicateName", args({"--create", "WORK"}),
+                    QStringLiteral("You already have a group called WORK")},
+        FailureCase{"RenameWithoutNewName", args({"--rename", "Work"}),
+                    QStringLiteral("No group called Work")},
+        FailureCase{"RenameUnknown", args({"--rename", "Play", "Fun"}),
+                    QStringLiteral("No group called Play")},
+        FailureCase{"RenameToPlus", args({"--rename", "work", "New Group"}),
+                    QStringLiteral("That name belongs to the + button")},
+        FailureCase{"DeleteUnknown", args({"--delete", "wrk"}),
+                    QStringLiteral("No group called wrk")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, MissingLauncherProgramFailsCreateAndLeavesTheFile) {
     // A copy of the program's bundle without the launcher program it copies into every group.
     const QString copy = home.file(QStringLiteral("Copy.app/Contents/MacOS"));
     QDir().mkpath(copy);
-    QFile::copy(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"), copy + QStringLiteral("/Corvella"));
+    QFile::copy(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"),
+                copy + QStringLiteral("/Corvella"));
     QFile::setPermissions(copy + QStringLiteral("/Corvella"), QFile::ReadOwner | QFile::ExeOwner);
     writeAll(groupsFile(), "[]");
-    const Result result = corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA}, copy + QStringLiteral("/Corvella"));
-    EXPECT_EQ(result.out, QStringLiteral("Corvella's launcher is missing. Download Corvella again.\n"));
+    const Result result = corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA},
+                                   copy + QStringLiteral("/Corvella"));
+    EXPECT_EQ(result.out,
+              QStringLiteral("Corvella's launcher is missing. Download Corvella again.\n"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readAll(groupsFile()), QByteArray("[]"));
 }

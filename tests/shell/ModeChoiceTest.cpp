@@ -16,22 +16,28 @@ struct ModeCase {
 class ModeChoice : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeChoice, FirstMatchingRowWins) {
-    EXPECT_EQ(CommandLine::chooseMode(QStringList{QStringLiteral("Corvella")} + GetParam().args), GetParam().mode);
+    EXPECT_EQ(CommandLine::chooseMode(QStringList{QStringLiteral("Corvella")} + GetParam().args),
+              GetParam().mode);
 }
 
-QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ModeChoice,
-    ::testing::Values(ModeCase{"Nothing", {}, Mode::MenuBar},
-                      ModeCase{"CreateLastSelectsNothing", words("--create"), Mode::MenuBar},
-                      ModeCase{"CreateWithName", words("--create Work"), Mode::Create},
-                      ModeCase{"SelftestAnywhere", words("--create Work --selftest"), Mode::SelfTest},
-                      ModeCase{"IconWinsOverSelftest", words("--selftest --make-app-icon x.icns"), Mode::MakeAppIcon},
-                      ModeCase{"IconWithoutPathFallsThrough", words("--selftest --make-app-icon"), Mode::SelfTest},
-                      ModeCase{"RenameBeforeDelete", words("--delete A --rename B C"), Mode::Rename},
-                      ModeCase{"DeleteLastFallsToSnapshot", words("--snapshot out.png --delete"), Mode::Snapshot},
-                      ModeCase{"FlagsAreCaseSensitive", words("--CREATE Work"), Mode::MenuBar}),
+    ::testing::Values(
+        ModeCase{"Nothing", {}, Mode::MenuBar},
+        ModeCase{"CreateLastSelectsNothing", words("--create"), Mode::MenuBar},
+        ModeCase{"CreateWithName", words("--create Work"), Mode::Create},
+        ModeCase{"SelftestAnywhere", words("--create Work --selftest"), Mode::SelfTest},
+        ModeCase{"IconWinsOverSelftest", words("--selftest --make-app-icon x.icns"),
+                 Mode::MakeAppIcon},
+        ModeCase{"IconWithoutPathFallsThrough", words("--selftest --make-app-icon"),
+                 Mode::SelfTest},
+        ModeCase{"RenameBeforeDelete", words("--delete A --rename B C"), Mode::Rename},
+        ModeCase{"DeleteLastFallsToSnapshot", words("--snapshot out.png --delete"), Mode::Snapshot},
+        ModeCase{"FlagsAreCaseSensitive", words("--CREATE Work"), Mode::MenuBar}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ArgLookup, StopsAtTheFirstOccurrence) {

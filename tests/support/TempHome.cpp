@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "XDG_STATE_HOME", "XDG_DATA_DIRS", "XDG_RUNTIME_DIR"};
+const char* const kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                  "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_DATA_DIRS",
+                                  "XDG_RUNTIME_DIR"};
 }
 
 TempHome::TempHome() {

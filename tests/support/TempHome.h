@@ -12,7 +12,7 @@
 // Points HOME, the XDG folders and TMPDIR at a fresh temporary folder for the life of the object
 // and puts the old values back afterwards, so no test touches the real home.
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -24,7 +24,7 @@ public:
     // The environment a child process needs to see the same temporary home.
     QStringList environment() const;
 
-private:
+  private:
     QTemporaryDir dir;
     std::map<QByteArray, std::optional<QByteArray>> saved;
 };

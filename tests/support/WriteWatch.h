@@ -5,7 +5,7 @@
 // Counts the atomic writes of a file (its creation, or a temporary file renamed onto it) by
 // watching its folder with inotify; the folder is made if it is missing.
 class WriteWatch {
-public:
+  public:
     explicit WriteWatch(const QString& filePath);
     ~WriteWatch();
     WriteWatch(const WriteWatch&) = delete;
@@ -14,7 +14,7 @@ public:
     // Writes seen since the last call.
     int takeCount();
 
-private:
+  private:
     int fd = -1;
     QString name;
 };
