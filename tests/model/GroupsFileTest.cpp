@@ -1,7 +1,7 @@
 #include "model/GroupsFile.h"
+#include "model/ModelEnvironment.h"
 #include "model/Paths.h"
 #include "model/Store.h"
-#include "platform/AppBundle.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -13,13 +13,8 @@ namespace {
 
 class GroupsFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Paths::setRootOverride(std::nullopt);
-        Paths::setSupportOverride(std::nullopt);
-        AppBundle::setMainExecutable(
-            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
-    }
-    TempHome home;
+    ModelEnvironment environment;
+    const TempHome& home = environment.home;
 };
 
 TEST_F(GroupsFileTest, WritesTheExactFormat) {

@@ -1,6 +1,6 @@
+#include "model/ModelEnvironment.h"
 #include "model/Paths.h"
 #include "model/Store.h"
-#include "platform/AppBundle.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -20,14 +20,10 @@ struct NameCase {
 class NameRules : public ::testing::TestWithParam<NameCase> {
   protected:
     void SetUp() override {
-        Paths::setRootOverride(std::nullopt);
-        Paths::setSupportOverride(std::nullopt);
-        AppBundle::setMainExecutable(
-            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         // The store reads its groups from the file, so a stored group comes from there.
         writeAll(Paths::groupsFile(), R"([{"apps":[],"id":"aaaa1111","name":"Video - Tools"}])");
     }
-    TempHome home;
+    ModelEnvironment environment;
 };
 
 TEST_P(NameRules, ValidateGivesTheFirstFailingRule) {

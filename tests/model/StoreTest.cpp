@@ -3,6 +3,7 @@
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
+#include "model/ModelEnvironment.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "platform/AppBundle.h"
@@ -36,11 +37,6 @@ QStringList dockLabels() {
 class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Paths::setRootOverride(std::nullopt);
-        Paths::setSupportOverride(std::nullopt);
-        DockPrefs::setDisabled(false);
-        AppBundle::setMainExecutable(
-            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         appA = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("A"));
         appB = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("B"));
         appC = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("C"));
@@ -51,7 +47,8 @@ class StoreTest : public ::testing::Test {
                           GroupNames::newGroupBundleID, std::nullopt);
     }
 
-    TempHome home;
+    ModelEnvironment environment;
+    const TempHome& home = environment.home;
     QString appA, appB, appC;
 };
 
