@@ -19,7 +19,6 @@ class PreferencesDomain {
 
     explicit PreferencesDomain(QString domain);
 
-    QString domain() const { return name; }
     QString filePath() const;
 
     // Flushes pending changes, then makes the latest file contents visible to reads.
