@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qt6-base-dev libplist-dev libx11-dev libxi-dev libgl-dev
+    qt6-base-dev libplist-dev libicu-dev libx11-dev libxi-dev libgl-dev
     googletest libgtest-dev libbenchmark-dev
     psmisc icnsutils xvfb xauth python3 python3-pil
 )

@@ -188,6 +188,22 @@ void update(const QString& id, const QString& path, const QString& label) {
     }
 }
 
+bool updateIfStale(const QString& id, const QString& launcherPath, const QString& label) {
+    const Plist list = tiles();
+    for (uint32_t i = 0; i < count(list); ++i) {
+        const plist_t tile = at(list, i);
+        if (!hasBundleID(tile, id))
+            continue;
+        const auto current = PlistNode::string(
+            PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
+        if (path(tile) == QDir::cleanPath(launcherPath) && current == label)
+            return false;
+        update(id, launcherPath, label);
+        return true;
+    }
+    return false;
+}
+
 void remove(const QString& id) {
     Plist list = tiles();
     if (removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); }) > 0)

@@ -32,6 +32,10 @@ bool contains(const QString& bundleID);
 void insert(const QString& path, const QString& label, const QString& bundleID,
             const std::optional<QString>& before);
 void update(const QString& bundleID, const QString& path, const QString& label);
+
+// Updates the first tile with that bundle identifier, as update does, only when it points at
+// another path or carries another label; true when it did. A missing tile stays missing.
+bool updateIfStale(const QString& bundleID, const QString& path, const QString& label);
 void remove(const QString& bundleID);
 int remove(const QSet<QString>& paths);
 QList<DockApp> pinnedApps();

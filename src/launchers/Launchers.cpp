@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -24,6 +26,8 @@ namespace {
 
 const QString kExecutableName = QStringLiteral("CorvellaLauncher");
 const QString kQuarantine = QStringLiteral("com.apple.quarantine");
+const QString kTemporaryPrefix = QStringLiteral(".cv-rename-");
+const QString kSeal = QStringLiteral("/Contents/_CodeSignature/CodeResources");
 
 fs::path native(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -40,18 +44,32 @@ bool existsAt(const QString& path) {
     return fs::exists(fs::symlink_status(native(path), error));
 }
 
+void removeItem(const QString& path) {
+    std::error_code error;
+    // remove_all takes a link itself away, never what it points to.
+    fs::remove_all(native(path), error);
+    if (error)
+        fail(QStringLiteral("remove"), path, error);
+}
+
+// Something that is not a real folder (a link to another app, a file) standing where one of the
+// bundle's folders goes is removed, so nothing is ever written through it into somewhere else.
 void makeFolder(const QString& path) {
     std::error_code error;
+    const fs::file_status status = fs::symlink_status(native(path), error);
+    if (fs::exists(status) && !fs::is_directory(status))
+        removeItem(path);
     fs::create_directories(native(path), error);
     if (error)
         fail(QStringLiteral("create the folder"), path, error);
 }
 
-void removeItem(const QString& path) {
+// Likewise for a file of the bundle: a link or a folder in its place goes first.
+void clearForFile(const QString& path) {
     std::error_code error;
-    fs::remove_all(native(path), error);
-    if (error)
-        fail(QStringLiteral("remove"), path, error);
+    const fs::file_status status = fs::symlink_status(native(path), error);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        removeItem(path);
 }
 
 void moveItem(const QString& from, const QString& to) {
@@ -153,6 +171,8 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
            const IconRenderer::ImageMaker& icon) {
     const QString contents = bundle + QStringLiteral("/Contents");
     const QString resources = contents + QStringLiteral("/Resources");
+    makeFolder(bundle);
+    makeFolder(contents);
     makeFolder(contents + QStringLiteral("/MacOS"));
     makeFolder(resources);
 
@@ -177,6 +197,8 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
                             icon);
 
     const Plist info = infoDictionary(bundleID, name, groupID, action, iconName);
+    for (const char* file : {"/Info.plist", "/PkgInfo"})
+        clearForFile(contents + QLatin1String(file));
     writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
     writeFile(contents + QStringLiteral("/PkgInfo"), QByteArrayLiteral("APPL????"), false);
 
@@ -187,6 +209,8 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
 }
 
 void write(const AppGroup& group) {
+    if (!GroupNames::isActionable(group))
+        throw CVError(QStringLiteral("That group's name or id can't be used for its launcher"));
     const QStringList apps = group.apps;
     write(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
           GroupNames::dockLabel(group.name), group.id, QStringLiteral("show"),
@@ -205,8 +229,69 @@ std::optional<int64_t> installedVersion(const QString& bundle) {
     return PlistNode::integer(PlistNode::member(info->get(), "CVLauncherVersion"));
 }
 
+namespace {
+
+std::optional<Plist> bundleInfo(const QString& bundle) {
+    return Plist::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
+}
+
+std::optional<QString> infoString(const std::optional<Plist>& info, const char* key) {
+    return info ? PlistNode::string(PlistNode::member(info->get(), key)) : std::nullopt;
+}
+
+// An interrupted write can leave the current version's Info.plist beside an empty or missing
+// executable, or an unsealed bundle; such a bundle is written again.
+bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
+    const std::optional<Plist> info = bundleInfo(bundle);
+    if (!info ||
+        PlistNode::integer(PlistNode::member(info->get(), "CVLauncherVersion")) != currentVersion)
+        return false;
+    if (groupID && infoString(info, "CVGroupID") != *groupID)
+        return false;
+    const QFileInfo executable(bundle + QStringLiteral("/Contents/MacOS/") + kExecutableName);
+    if (!executable.isFile() || executable.size() == 0)
+        return false;
+    const QFileInfo signingTool(AppBundle::codesignTool());
+    const bool canSign = signingTool.isFile() && signingTool.isExecutable();
+    return !canSign || QFileInfo(bundle + kSeal).isFile();
+}
+
+QString temporaryPath(const QString& folder, const QString& id) {
+    return folder + QLatin1Char('/') + kTemporaryPrefix + id + QStringLiteral(".app");
+}
+
+bool isTemporaryName(const QString& name) {
+    return name.startsWith(kTemporaryPrefix) && name.endsWith(QLatin1String(".app")) &&
+           GroupNames::isValidID(
+               name.mid(kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - 4));
+}
+
+// A bundle this program wrote for the group (or one whose writing stopped before its
+// Info.plist): its identifier is the group's, or it has no readable identifier and holds our
+// launcher program or nothing yet.
+bool belongsTo(const QString& bundle, const QString& bundleID) {
+    const std::optional<Plist> info = bundleInfo(bundle);
+    if (const auto identifier = infoString(info, "CFBundleIdentifier"))
+        return *identifier == bundleID;
+    return !QFileInfo::exists(bundle + QStringLiteral("/Contents")) ||
+           QFileInfo::exists(bundle + QStringLiteral("/Contents/MacOS/") + kExecutableName);
+}
+
+bool isLink(const QString& path) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(native(path), error));
+}
+
+void removeQuietly(const QString& path) {
+    std::error_code ignored;
+    fs::remove_all(native(path), ignored);
+}
+
+} // namespace
+
 void ensure(const AppGroup& group) {
-    if (installedVersion(GroupNames::launcherPath(group.name)) == currentVersion)
+    if (!GroupNames::isActionable(group) ||
+        isComplete(GroupNames::launcherPath(group.name), group.id))
         return;
     try {
         write(group);
@@ -216,7 +301,7 @@ void ensure(const AppGroup& group) {
 }
 
 void ensureNewGroup() {
-    if (installedVersion(newGroupURL()) == currentVersion)
+    if (isComplete(newGroupURL(), std::nullopt))
         return;
     try {
         writeNewGroup();
@@ -235,10 +320,11 @@ void relocate(const QString& oldBundle, const AppGroup& group) {
             moveItem(oldBundle, newBundle);
         } else {
             // A rename that only changes letter case goes through a temporary name, since on a
-            // case-insensitive volume the old and new names are the same file.
-            const QString temporary = QFileInfo(oldBundle).absolutePath() +
-                                      QStringLiteral("/.cv-rename-") + group.id +
-                                      QStringLiteral(".app");
+            // case-insensitive volume the old and new names are the same file. A temporary
+            // bundle left by an interrupted rename would block the move: it goes first.
+            const QString temporary = temporaryPath(QFileInfo(oldBundle).absolutePath(), group.id);
+            if (existsAt(temporary))
+                removeItem(temporary);
             moveItem(oldBundle, temporary);
             moveItem(temporary, newBundle);
         }
@@ -246,10 +332,72 @@ void relocate(const QString& oldBundle, const AppGroup& group) {
     write(group);
 }
 
+std::optional<QString> stepAside(const QString& bundle, const AppGroup& group) {
+    if (!GroupNames::isActionable(group) || !existsAt(bundle))
+        return std::nullopt;
+    const QString temporary = temporaryPath(QFileInfo(bundle).absolutePath(), group.id);
+    try {
+        if (existsAt(temporary))
+            removeItem(temporary);
+        moveItem(bundle, temporary);
+    } catch (const CVError&) {
+        return std::nullopt;
+    }
+    return temporary;
+}
+
+void removeStrays(const QList<AppGroup>& groups) {
+    const QString folder = Paths::groups();
+    QSet<QString> launcherPaths;
+    QHash<QString, QString> launcherOfID;
+    for (const AppGroup& group : groups) {
+        if (!GroupNames::isActionable(group))
+            continue;
+        launcherPaths.insert(GroupNames::launcherPath(group.name));
+        launcherOfID.insert(group.id, GroupNames::launcherPath(group.name));
+    }
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (isTemporaryName(entry)) {
+            removeQuietly(path);
+            continue;
+        }
+        // Another group's current bundle is never a stray, whatever it holds: ensure rewrites it.
+        if (!entry.endsWith(QLatin1String(".app")) || launcherPaths.contains(path) || isLink(path))
+            continue;
+        const std::optional<Plist> info = bundleInfo(path);
+        const auto id = infoString(info, "CVGroupID");
+        if (!id || !launcherOfID.contains(*id) ||
+            infoString(info, "CFBundleIdentifier") != GroupNames::bundleID(*id))
+            continue;
+        if (!Paths::rootOverride())
+            LaunchServices::unregisterBundle(path);
+        removeQuietly(path);
+        // The stray may have been the registered copy of the group's launcher.
+        const QString current = launcherOfID.value(*id);
+        if (!Paths::rootOverride() && existsAt(current))
+            LaunchServices::registerBundle(current);
+    }
+}
+
 void trash(const AppGroup& group) {
+    if (!GroupNames::isActionable(group))
+        return;
     const QString bundle = GroupNames::launcherPath(group.name);
     if (!existsAt(bundle))
         return;
+    if (isLink(bundle)) {
+        removeQuietly(bundle);
+        return;
+    }
+    if (!belongsTo(bundle, GroupNames::bundleID(group.id)))
+        return;
+    if (Paths::rootOverride()) {
+        removeQuietly(bundle);
+        return;
+    }
     LaunchServices::unregisterBundle(bundle);
     FileSystem::moveToTrash(bundle);
 }

@@ -24,7 +24,9 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
 void write(const AppGroup& group);
 void writeNewGroup();
 
-// Rewrite when the installed version is not the current one; never throw.
+// Rewrite when the bundle is not complete and current: another version or none, an executable
+// that is missing or empty, no seal (while a signing tool is there), or another group's id.
+// Never throw.
 void ensure(const AppGroup& group);
 void ensureNewGroup();
 
@@ -33,7 +35,18 @@ std::optional<int64_t> installedVersion(const QString& bundle);
 // Moves the bundle at `oldBundle` to the group's current path, then rewrites it.
 void relocate(const QString& oldBundle, const AppGroup& group);
 
-// Moves the group's bundle to the Trash (or removes it); reports nothing.
+// Moves the bundle at `bundle` to the group's temporary name in the same folder (a stale one
+// there is removed first), so a batch of moves can never land on a bundle not yet moved. The
+// temporary path, or nothing when there was no bundle or it could not be moved.
+std::optional<QString> stepAside(const QString& bundle, const AppGroup& group);
+
+// Clears the groups folder of what interrupted operations leave: temporary bundles, and bundles
+// that carry one of these groups' ids under a name that is not that group's launcher path.
+void removeStrays(const QList<AppGroup>& groups);
+
+// Removes the group's bundle: to the Trash, or outright while the launcher root is overridden
+// (a sandbox, whose bundles must not fill the user's Trash). Only a link, or a bundle of this
+// group, is ever removed; something else standing at the path is left alone. Reports nothing.
 void trash(const AppGroup& group);
 
 bool sign(const QString& bundle, const QString& identifier);

@@ -1,5 +1,7 @@
 #include "model/GroupsFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,13 +13,18 @@
 
 namespace {
 
-void appendEscaped(QByteArray& out, const QString& text) {
+void appendUnitEscape(QByteArray& out, char16_t unit) {
     static constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hex[(unit >> shift) & 0xF];
+}
+
+void appendEscaped(QByteArray& out, const QString& text) {
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        switch (unit) {
         case '"':
             out += "\\\"";
             break;
@@ -43,12 +50,18 @@ void appendEscaped(QByteArray& out, const QString& text) {
             out += "\\t";
             break;
         default:
-            if (byte < 0x20) {
-                out += "\\u00";
-                out += hex[byte >> 4];
-                out += hex[byte & 0xF];
+            if (unit < 0x20) {
+                appendUnitEscape(out, unit);
+            } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                       text[i + 1].isLowSurrogate()) {
+                out += QStringView(text).mid(i, 2).toUtf8();
+                ++i;
+            } else if (QChar::isSurrogate(unit)) {
+                // UTF-8 cannot hold an unpaired surrogate; the escape keeps a hand-edited name
+                // exactly as it was read.
+                appendUnitEscape(out, unit);
             } else {
-                out += c;
+                out += QStringView(text).mid(i, 1).toUtf8();
             }
         }
     }
@@ -122,18 +135,20 @@ std::optional<QList<AppGroup>> decode(const QByteArray& bytes) {
 }
 
 Loaded load(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = FileSystem::readFile(path);
+    if (!bytes)
         return {{}, true};
-    auto groups = decode(file.readAll());
+    auto groups = decode(*bytes);
     if (!groups)
         return {{}, true};
     return {std::move(*groups), false};
 }
 
-void save(const QList<AppGroup>& groups, const QString& path, bool setAsideExisting) {
+std::optional<QString> save(const QList<AppGroup>& groups, const QString& path,
+                            bool setAsideExisting) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (setAsideExisting && QFile::exists(path)) {
         const QString stamp =
@@ -141,10 +156,10 @@ void save(const QList<AppGroup>& groups, const QString& path, bool setAsideExist
         QFile::rename(path, path + QStringLiteral(".unreadable-") + stamp);
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encode(groups));
-    file.commit();
+    const QByteArray bytes = encode(groups);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return std::nullopt;
+    return QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString());
 }
 
 } // namespace GroupsFile

@@ -23,12 +23,13 @@ struct Loaded {
     QList<AppGroup> groups;
     bool unreadable = false; // the file exists but could not be read or decoded
 };
-// Never touches the file.
+// Never touches the file. A file that is not a regular file (a FIFO, a folder) is unreadable.
 Loaded load(const QString& path);
 
-// Creates the folder, then writes atomically. Failures are silent: the caller keeps its list.
-// With `setAsideExisting`, the file found there is first renamed to "<name>.unreadable-<time>"
-// so an undecodable file is never overwritten.
-void save(const QList<AppGroup>& groups, const QString& path, bool setAsideExisting = false);
+// Creates the folder, then writes atomically. Nothing on success, else the file system's reason
+// (the caller decides whether anyone is told). With `setAsideExisting`, the file found there is
+// first renamed to "<name>.unreadable-<time>" so an undecodable file is never overwritten.
+std::optional<QString> save(const QList<AppGroup>& groups, const QString& path,
+                            bool setAsideExisting = false);
 
 } // namespace GroupsFile

@@ -1,5 +1,6 @@
 #include "model/NameMark.h"
 
+#include "model/GroupNames.h"
 #include "platform/UserDefaults.h"
 
 #include <optional>
@@ -18,7 +19,11 @@ namespace NameMark {
 QString current() {
     if (isolatedMark())
         return *isolatedMark();
-    return UserDefaults::string(kKey).value_or(QString());
+    const QString stored = UserDefaults::string(kKey).value_or(QString());
+    // A hand-edited mark that could lead a bundle out of the groups folder counts as no mark.
+    if (stored.contains(QLatin1Char('/')) || GroupNames::hasForbiddenCharacter(stored))
+        return QString();
+    return stored;
 }
 
 void store(const QString& mark) {

@@ -8,7 +8,10 @@
 #include "model/NameMark.h"
 #include "model/Paths.h"
 
+#include "platform/NameKey.h"
+
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr int kMaxNameLength = 40;
+// The longest file name the file system holds, in bytes.
+constexpr qsizetype kMaxFileNameBytes = 255;
 
 // User-perceived characters (grapheme clusters), not UTF-16 units or bytes.
 int perceivedLength(const QString& text) {
@@ -26,8 +31,8 @@ int perceivedLength(const QString& text) {
     return count;
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+QString newID() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
 }
 
 template <typename Operation> void ignoringErrors(Operation operation) {
@@ -49,6 +54,44 @@ Store::Store(QObject* parent) : QObject(parent) {
     GroupsFile::Loaded loaded = GroupsFile::load(Paths::groupsFile());
     list = std::move(loaded.groups);
     setAsideUnreadableFile = loaded.unreadable;
+    if (giveRepeatedIDsFreshOnes())
+        save();
+}
+
+// A hand-merged file can hold one id twice; every operation would then act on the first record
+// only. The later record gets an id of its own, so both groups live on with stable ids.
+bool Store::giveRepeatedIDsFreshOnes() {
+    QSet<QString> seen;
+    for (const AppGroup& group : std::as_const(list))
+        seen.insert(group.id);
+    QSet<QString> met;
+    bool repaired = false;
+    for (AppGroup& group : list) {
+        if (!met.contains(group.id)) {
+            met.insert(group.id);
+            continue;
+        }
+        if (!GroupNames::isValidID(group.id))
+            continue;
+        QString id;
+        do
+            id = newID();
+        while (seen.contains(id));
+        seen.insert(id);
+        group.id = id;
+        repaired = true;
+    }
+    return repaired;
+}
+
+QList<AppGroup> Store::groups() const {
+    QList<AppGroup> usable;
+    usable.reserve(list.size());
+    for (const AppGroup& group : list) {
+        if (GroupNames::isActionable(group))
+            usable.append(group);
+    }
+    return usable;
 }
 
 std::optional<AppGroup> Store::group(const QString& id) const {
@@ -59,7 +102,7 @@ std::optional<AppGroup> Store::group(const QString& id) const {
 qsizetype Store::indexOf(const QString& id) const {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list[i].id == id)
-            return i;
+            return GroupNames::isActionable(list[i]) ? i : -1;
     }
     return -1;
 }
@@ -95,28 +138,34 @@ std::optional<QString> Store::validate(const QString& name,
         return QStringLiteral("Enter a name first");
     if (cleaned.startsWith(QLatin1Char('.')))
         return QStringLiteral("A name can't start with a dot");
+    if (GroupNames::hasForbiddenCharacter(cleaned))
+        return QStringLiteral("A name can't contain control characters or line breaks");
     if (perceivedLength(cleaned) > kMaxNameLength)
         return QStringLiteral("Keep the name under 40 characters");
-    if (sameName(cleaned, GroupNames::newGroupName))
+    if (QFile::encodeName(NameMark::current() + cleaned + QStringLiteral(".app")).size() >
+        kMaxFileNameBytes)
+        return QStringLiteral("That name is too long for a file name. Try fewer or simpler "
+                              "characters");
+    if (NameKey::same(cleaned, GroupNames::newGroupName))
         return QStringLiteral("That name belongs to the + button");
     for (const AppGroup& group : list) {
         if (excluding && group.id == *excluding)
             continue;
-        if (sameName(group.name, cleaned))
+        if (NameKey::same(group.name, cleaned))
             return QStringLiteral("You already have a group called ") + cleaned;
     }
     return std::nullopt;
 }
 
 void Store::save() {
-    GroupsFile::save(list, Paths::groupsFile(), std::exchange(setAsideUnreadableFile, false));
+    saveFailure =
+        GroupsFile::save(list, Paths::groupsFile(), std::exchange(setAsideUnreadableFile, false));
 }
 
 AppGroup Store::create(const QString& name, const QStringList& apps) {
     if (auto message = validate(name))
         throw CVError(*message);
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
-    AppGroup group{id, cleanName(name), unique(apps)};
+    AppGroup group{newID(), cleanName(name), unique(apps)};
     Launchers::write(group);
 
     Q_EMIT groupsWillChange();
@@ -135,8 +184,11 @@ void Store::rename(const QString& id, const QString& newName) {
     if (auto message = validate(newName, id))
         throw CVError(*message);
     const QString cleaned = cleanName(newName);
-    if (cleaned == list[index].name)
+    if (cleaned == list[index].name) {
+        // Nothing to rename, but an earlier run may have been cut short: heal what it left.
+        repair(list[index]);
         return;
+    }
 
     const QString oldPath = GroupNames::launcherPath(list[index].name);
     AppGroup renamed{id, cleaned, list[index].apps};
@@ -148,18 +200,22 @@ void Store::rename(const QString& id, const QString& newName) {
     DockPrefs::update(GroupNames::bundleID(id), GroupNames::launcherPath(cleaned),
                       GroupNames::dockLabel(cleaned));
     DockPrefs::restartSoon();
+    Launchers::removeStrays(groups());
 }
 
 void Store::deleteGroup(const QString& id) {
-    const auto found = group(id);
-    if (!found)
+    const qsizetype index = indexOf(id);
+    if (index < 0)
         return;
+    const AppGroup found = list[index];
     DockPrefs::remove(GroupNames::bundleID(id));
     DockPrefs::restartSoon();
-    Launchers::trash(*found);
+    // Bundles an interrupted rename left under another name go too.
+    Launchers::removeStrays(groups());
+    Launchers::trash(found);
 
     Q_EMIT groupsWillChange();
-    list.removeIf([&](const AppGroup& g) { return g.id == id; });
+    list.removeAt(index);
     save();
 }
 
@@ -214,9 +270,17 @@ void Store::setPrefix(const QString& mark) {
     if (oldMark == mark)
         return;
     NameMark::store(mark);
-    for (const AppGroup& group : std::as_const(list)) {
-        ignoringErrors(
-            [&] { Launchers::relocate(GroupNames::launcherPath(group.name, oldMark), group); });
+    const QList<AppGroup> usable = groups();
+    // Every bundle first steps aside under a name of its own, so that no group's new path can be
+    // another group's old bundle ("Video" with the mark "★ " is where "★ Video" lived).
+    QStringList sources;
+    for (const AppGroup& group : usable) {
+        const QString oldPath = GroupNames::launcherPath(group.name, oldMark);
+        sources.append(Launchers::stepAside(oldPath, group).value_or(oldPath));
+    }
+    for (qsizetype i = 0; i < usable.size(); ++i) {
+        const AppGroup& group = usable[i];
+        ignoringErrors([&] { Launchers::relocate(sources[i], group); });
         DockPrefs::update(GroupNames::bundleID(group.id), GroupNames::launcherPath(group.name),
                           GroupNames::dockLabel(group.name));
     }
@@ -235,13 +299,35 @@ void Store::putInDock(const QString& id) {
 
 void Store::rebuildAll() {
     ignoringErrors([] { Launchers::writeNewGroup(); });
-    for (const AppGroup& group : std::as_const(list))
+    for (const AppGroup& group : groups())
         ignoringErrors([&] { Launchers::write(group); });
     DockPrefs::restartSoon();
 }
 
 void Store::reconcile() {
     Launchers::ensureNewGroup();
-    for (const AppGroup& group : std::as_const(list))
+    const QList<AppGroup> usable = groups();
+    Launchers::removeStrays(usable);
+    bool docked = false;
+    for (const AppGroup& group : usable) {
         Launchers::ensure(group);
+        docked = DockPrefs::updateIfStale(GroupNames::bundleID(group.id),
+                                          GroupNames::launcherPath(group.name),
+                                          GroupNames::dockLabel(group.name)) ||
+                 docked;
+    }
+    if (docked)
+        DockPrefs::restartSoon();
+}
+
+// Brings one group's bundles and tile into agreement with its record after an interrupted run:
+// bundles of its id under other names go, an incomplete bundle is written again, and a tile
+// that still points at an old path or label is updated (a group without a tile keeps none).
+void Store::repair(const AppGroup& group) {
+    Launchers::removeStrays(groups());
+    Launchers::ensure(group);
+    if (DockPrefs::updateIfStale(GroupNames::bundleID(group.id),
+                                 GroupNames::launcherPath(group.name),
+                                 GroupNames::dockLabel(group.name)))
+        DockPrefs::restartSoon();
 }

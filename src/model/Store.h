@@ -21,7 +21,9 @@ class Store : public QObject {
     // Loads the groups file of the current support folder.
     explicit Store(QObject* parent = nullptr);
 
-    const QList<AppGroup>& groups() const { return list; }
+    // The groups the program acts on, in list order. Records of a hand-edited file whose name or
+    // id could never have been made are kept in the file but left out here.
+    QList<AppGroup> groups() const;
     std::optional<AppGroup> group(const QString& id) const;
 
     // Nothing when the name is acceptable, else the message to show.
@@ -45,8 +47,10 @@ class Store : public QObject {
     void rebuildAll();
     void reconcile();
 
-    // Writes the whole list to the groups file; never fails visibly.
+    // Writes the whole list to the groups file; never fails visibly. The reason of the last
+    // failed save (cleared by the next good one) lets the command line report it.
     void save();
+    const std::optional<QString>& lastSaveFailure() const { return saveFailure; }
 
   Q_SIGNALS:
     // Announced just before the list changes.
@@ -55,7 +59,10 @@ class Store : public QObject {
   private:
     qsizetype indexOf(const QString& id) const;
     void replaceApps(qsizetype index, QStringList apps);
+    bool giveRepeatedIDsFreshOnes();
+    void repair(const AppGroup& group);
 
     QList<AppGroup> list;
     bool setAsideUnreadableFile = false;
+    std::optional<QString> saveFailure;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +45,25 @@ bool homeTrashReady() {
 } // namespace
 
 namespace FileSystem {
+
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
+    // Non-blocking, so a FIFO standing where a file should be never hangs the open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes) {
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            QByteArray all = file.read(maxBytes + 1);
+            if (file.error() == QFileDevice::NoError && all.size() <= maxBytes)
+                bytes = std::move(all);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
 
 bool moveToTrash(const QString& path) {
     if (path.isEmpty())

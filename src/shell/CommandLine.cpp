@@ -4,6 +4,7 @@
 #include "model/GroupNames.h"
 #include "model/Store.h"
 #include "platform/Aliases.h"
+#include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
 #include "shell/MakeAppIcon.h"
 
@@ -30,7 +31,7 @@ QString pathExtension(const QString& path) {
 
 std::optional<AppGroup> groupNamed(const QString& name) {
     for (const AppGroup& group : Store::shared().groups()) {
-        if (QString::compare(group.name, name, Qt::CaseInsensitive) == 0)
+        if (NameKey::same(group.name, name))
             return group;
     }
     return std::nullopt;
@@ -39,6 +40,13 @@ std::optional<AppGroup> groupNamed(const QString& name) {
 int fail(const QString& message) {
     printLine(message);
     return 1;
+}
+
+// The store never reports a failed save, but here the user is waiting for the result.
+std::optional<int> failedSave() {
+    if (const auto& failure = Store::shared().lastSaveFailure())
+        return fail(*failure);
+    return std::nullopt;
 }
 
 int createGroup(const QStringList& args) {
@@ -56,6 +64,8 @@ int createGroup(const QStringList& args) {
         return fail(QString::fromUtf8(error.what()));
     }
     DockPrefs::restartNow();
+    if (auto status = failedSave())
+        return *status;
     printLine(QStringLiteral("Created %1 with %2 apps: %3")
                   .arg(group.name, QString::number(group.apps.size()),
                        GroupNames::launcherPath(group.name)));
@@ -77,6 +87,8 @@ int renameGroup(const QStringList& args) {
         return fail(QString::fromUtf8(error.what()));
     }
     DockPrefs::restartNow();
+    if (auto status = failedSave())
+        return *status;
     printLine(QStringLiteral("Renamed to ") + newName);
     return 0;
 }
@@ -88,6 +100,8 @@ int deleteGroup(const QStringList& args) {
         return fail(QStringLiteral("No group called ") + name);
     Store::shared().deleteGroup(group->id);
     DockPrefs::restartNow();
+    if (auto status = failedSave())
+        return *status;
     printLine(QStringLiteral("Deleted ") + group->name);
     return 0;
 }

@@ -257,8 +257,7 @@ TEST_F(LaunchersTest, FileSystemFailuresCarryTheSystemsReason) {
         FAIL() << "write into a file succeeded";
     } catch (const CVError& error) {
         EXPECT_EQ(error.message,
-                  QStringLiteral("Couldn't create the folder “%1/Contents/MacOS”: Not a directory")
-                      .arg(bundle()));
+                  QStringLiteral("Couldn't create the folder “%1”: Not a directory").arg(bundle()));
     }
 }
 

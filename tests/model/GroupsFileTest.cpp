@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"EmptyArray", "[]", 0},
         LoadCase{
             "UnescapedSlashesAnyWhitespace",
-            R"([{"name":"A","id":"1","apps":["/Applications/A.app"]},{"id":"2","apps":[],"name":"B"}])",
+            R"([{"name":"A","id":"0000000a","apps":["/Applications/A.app"]},{"id":"0000000b","apps":[],"name":"B"}])",
             2},
-        LoadCase{"ExtraMember", R"([{"apps":[],"id":"1","name":"A","color":"red"}])", 1},
+        LoadCase{"ExtraMember", R"([{"apps":[],"id":"0000000a","name":"A","color":"red"}])", 1},
         LoadCase{"OneGroupLacksApps", R"([{"apps":[],"id":"1","name":"A"},{"id":"2","name":"B"}])",
                  0},
         LoadCase{"NameOfWrongType", R"([{"apps":[],"id":"1","name":7}])", 0},

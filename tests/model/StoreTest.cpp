@@ -3,10 +3,12 @@
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
+#include "model/GroupsFile.h"
 #include "model/ModelEnvironment.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "platform/AppBundle.h"
+#include "platform/CodeSigning.h"
 #include "platform/PreferencesDomain.h"
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -282,5 +286,219 @@ TEST_F(StoreTest, ChangesAreAnnouncedBeforeTheyTakeEffect) {
     store.deleteGroup(group.id);
     EXPECT_EQ(sizesSeen, QList<qsizetype>({0, 1, 1}));
 }
+
+} // namespace
+
+namespace {
+
+QString groupsJson(const QList<std::pair<QString, QString>>& records, const QString& app) {
+    QList<AppGroup> groups;
+    for (const auto& [id, name] : records)
+        groups.append({id, name, {app}});
+    return QString::fromUtf8(GroupsFile::encode(groups));
+}
+
+QString infoString(const QString& bundle, const char* key) {
+    const auto info = Plist::readFile(bundle + QStringLiteral("/Contents/Info.plist"));
+    return info ? PlistNode::string(PlistNode::member(info->get(), key)).value_or(QString())
+                : QString();
+}
+
+QStringList bundlesIn(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct HostileRecord {
+    const char* name;
+    QString id;
+    QString groupName;
+    friend void PrintTo(const HostileRecord& c, std::ostream* out) { *out << c.name; }
+};
+
+class HostileRecords : public StoreTest, public ::testing::WithParamInterface<HostileRecord> {};
+
+// A hand-edited groups file must never lead the store outside its folders: such records stay in
+// the file as they are but nothing is ever done with them.
+TEST_P(HostileRecords, AreKeptInTheFileButNeverActedOn) {
+    const QString victim = home.file(QStringLiteral("Applications/Target.app/Contents/Info.plist"));
+    const QString documents = home.file(QStringLiteral("Documents/letter.txt"));
+    writeAll(victim, "someone else's app");
+    writeAll(documents, "keep me");
+    const QString bytes = groupsJson({{QStringLiteral("0000000a"), QStringLiteral("Work")},
+                                      {GetParam().id, GetParam().groupName}},
+                                     appA);
+    writeAll(Paths::groupsFile(), bytes.toUtf8());
+
+    Store store;
+    ASSERT_EQ(store.groups().size(), 1);
+    EXPECT_EQ(store.groups().first().name, QStringLiteral("Work"));
+    EXPECT_FALSE(store.group(GetParam().id));
+    store.reconcile();
+    store.rebuildAll();
+    store.setPrefix(QStringLiteral("\u2605 "));
+    store.setPrefix(QString());
+    store.add({appB}, GetParam().id);
+    store.remove(appA, GetParam().id);
+    store.move(appA, std::nullopt, GetParam().id);
+    store.putInDock(GetParam().id);
+    store.rename(GetParam().id, QStringLiteral("Renamed"));
+    store.deleteGroup(GetParam().id);
+
+    EXPECT_EQ(readAll(victim), QByteArray("someone else's app"));
+    EXPECT_EQ(readAll(documents), QByteArray("keep me"));
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("Work.app")}));
+    EXPECT_EQ(readAll(Paths::groupsFile()), bytes.toUtf8()) << "the record is kept as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, HostileRecords,
+    ::testing::Values(
+        HostileRecord{"NameClimbsOut", QStringLiteral("0000000b"), QStringLiteral("../../Target")},
+        HostileRecord{"NameClimbsOutBeforeNul", QStringLiteral("0000000b"),
+                      QStringLiteral("../../../Documents") + QChar(0)},
+        HostileRecord{"NameIsNul", QStringLiteral("0000000b"), QString(QChar(0))},
+        HostileRecord{"NameWithSlash", QStringLiteral("0000000b"), QStringLiteral("a/b")},
+        HostileRecord{"NameIsDot", QStringLiteral("0000000b"), QStringLiteral(".")},
+        HostileRecord{"NameIsDotDot", QStringLiteral("0000000b"), QStringLiteral("..")},
+        HostileRecord{"NameWithBell", QStringLiteral("0000000b"), QStringLiteral("Ding\a")},
+        HostileRecord{"NameEmpty", QStringLiteral("0000000b"), QString()},
+        HostileRecord{"IdTooShort", QStringLiteral("0b"), QStringLiteral("Play")},
+        HostileRecord{"IdUpperCase", QStringLiteral("0000000B"), QStringLiteral("Play")},
+        HostileRecord{"IdClimbsOut", QStringLiteral("../../x"), QStringLiteral("Play")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(StoreTest, RepeatedIdsGetFreshOnesAtLoadAndBothGroupsLiveOn) {
+    writeAll(Paths::groupsFile(), groupsJson({{QStringLiteral("0000000a"), QStringLiteral("Alpha")},
+                                              {QStringLiteral("0000000a"), QStringLiteral("Beta")}},
+                                             appA)
+                                      .toUtf8());
+    Store store;
+    ASSERT_EQ(store.groups().size(), 2);
+    const AppGroup alpha = store.groups()[0];
+    const AppGroup beta = store.groups()[1];
+    EXPECT_EQ(alpha.id, QStringLiteral("0000000a"));
+    EXPECT_NE(beta.id, alpha.id);
+    EXPECT_EQ(Store().groups(), store.groups()) << "the repair is saved at once";
+
+    store.reconcile();
+    EXPECT_EQ(infoString(GroupNames::launcherPath(QStringLiteral("Beta")), "CVGroupID"), beta.id);
+    store.rename(beta.id, QStringLiteral("Gamma"));
+    store.deleteGroup(alpha.id);
+    ASSERT_EQ(Store().groups().size(), 1);
+    EXPECT_EQ(Store().groups().first(), (AppGroup{beta.id, QStringLiteral("Gamma"), {appA}}));
+}
+
+TEST_F(StoreTest, NameMarkNeverLetsOneGroupTakeAnothersBundle) {
+    Store store;
+    const AppGroup plain = store.create(QStringLiteral("Video"), {appA});
+    const AppGroup starred = store.create(QStringLiteral("\u2605 Video"), {appB});
+    store.setPrefix(QStringLiteral("\u2605 "));
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("\u2605 Video.app"),
+                                                       QStringLiteral("\u2605 \u2605 Video.app")}));
+    EXPECT_EQ(infoString(GroupNames::launcherPath(plain.name), "CVGroupID"), plain.id);
+    EXPECT_EQ(infoString(GroupNames::launcherPath(starred.name), "CVGroupID"), starred.id);
+    EXPECT_EQ(dockLabels(),
+              QStringList({QStringLiteral("Safari"), QStringLiteral("\u2605 Video"),
+                           QStringLiteral("\u2605 \u2605 Video"), QStringLiteral("New Group")}));
+    store.setPrefix(QString());
+    EXPECT_EQ(bundlesIn(Paths::groups()),
+              QStringList({QStringLiteral("Video.app"), QStringLiteral("\u2605 Video.app")}));
+    EXPECT_EQ(infoString(GroupNames::launcherPath(plain.name), "CVGroupID"), plain.id);
+}
+
+TEST_F(StoreTest, StaleTemporaryBundleNeitherBlocksACaseOnlyRenameNorOutlivesReconcile) {
+    Store store;
+    const AppGroup group = store.create(QStringLiteral("video"), {appA});
+    const QString stale =
+        Paths::groups() + QStringLiteral("/.cv-rename-") + group.id + QStringLiteral(".app");
+    writeAll(stale + QStringLiteral("/Contents/Info.plist"), "left by a killed rename");
+    store.rename(group.id, QStringLiteral("Video"));
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("Video.app")}));
+
+    writeAll(stale + QStringLiteral("/Contents/PkgInfo"), "APPL????");
+    store.reconcile();
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("Video.app")}));
+}
+
+TEST_F(StoreTest, ReconcileHealsARenameKilledWhileTheMovedBundleWasRewritten) {
+    Store store;
+    const AppGroup group = store.create(QStringLiteral("Work"), {appA});
+    // The bundle was moved to its new name and its executable was being copied when the process
+    // died: the record and the tile still name Work.
+    const QString moved = GroupNames::launcherPath(QStringLiteral("Jobs"));
+    QDir().rename(GroupNames::launcherPath(group.name), moved);
+    writeAll(moved + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "");
+    const QByteArray dock = readAll(dockFile());
+
+    Store().reconcile();
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("Work.app")}));
+    EXPECT_TRUE(CodeSigning::verify(GroupNames::launcherPath(group.name)));
+    EXPECT_EQ(readAll(dockFile()), dock) << "the tile already points at Work";
+}
+
+TEST_F(StoreTest, ReconcileUpdatesAStaleTileButAddsNoMissingOne) {
+    Store store;
+    const AppGroup docked = store.create(QStringLiteral("Work"), {appA});
+    const AppGroup undocked = store.create(QStringLiteral("Play"), {appB});
+    DockPrefs::remove(GroupNames::bundleID(undocked.id));
+    // A rename killed after its save and before its Dock write.
+    DockPrefs::update(GroupNames::bundleID(docked.id),
+                      GroupNames::launcherPath(QStringLiteral("Old")), QStringLiteral("Old"));
+    WriteWatch dockWrites(dockFile());
+    store.reconcile();
+    EXPECT_EQ(dockWrites.takeCount(), 1);
+    EXPECT_EQ(dockLabels(), QStringList({QStringLiteral("Safari"), QStringLiteral("Work"),
+                                         QStringLiteral("New Group")}));
+    EXPECT_EQ(DockPrefs::path(plist_array_get_item(DockPrefs::tiles().get(), 1)),
+              GroupNames::launcherPath(docked.name));
+    store.reconcile();
+    EXPECT_EQ(dockWrites.takeCount(), 0) << "a Dock in agreement is not written";
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const QString& bundle)> apply;
+    friend void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
+};
+
+class DamagedBundle : public StoreTest, public ::testing::WithParamInterface<Damage> {};
+
+// Each leaves an Info.plist that claims the current version.
+TEST_P(DamagedBundle, IsWrittenAgainByReconcile) {
+    Store store;
+    const AppGroup group = store.create(QStringLiteral("Work"), {appA});
+    const QString bundle = GroupNames::launcherPath(group.name);
+    GetParam().apply(bundle);
+    EXPECT_EQ(Launchers::installedVersion(bundle), 2);
+    store.reconcile();
+    EXPECT_TRUE(CodeSigning::verify(bundle));
+    EXPECT_EQ(readAll(bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher")),
+              readAll(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/CorvellaLauncher")));
+    EXPECT_EQ(infoString(bundle, "CVGroupID"), group.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedBundle,
+    ::testing::Values(
+        Damage{"EmptyExecutable",
+               [](const QString& b) {
+                   writeAll(b + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "");
+               }},
+        Damage{"MissingExecutable",
+               [](const QString& b) {
+                   QFile::remove(b + QStringLiteral("/Contents/MacOS/CorvellaLauncher"));
+               }},
+        Damage{"Unsealed",
+               [](const QString& b) {
+                   QDir(b + QStringLiteral("/Contents/_CodeSignature")).removeRecursively();
+               }},
+        Damage{"AnotherGroupsId",
+               [](const QString& b) {
+                   const QString path = b + QStringLiteral("/Contents/Info.plist");
+                   writeAll(path,
+                            readAll(path).replace(infoString(b, "CVGroupID").toUtf8(), "0000ffff"));
+               }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
