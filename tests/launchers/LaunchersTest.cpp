@@ -272,4 +272,82 @@ TEST_F(LaunchersTest, MissingLauncherProgramIsReported) {
     }
 }
 
+// Something that is not our bundle standing where a launcher goes: the link or file is replaced,
+// and nothing is ever written through a link into what it points to.
+struct Intruder {
+    const char* name;
+    const char* where; // relative to the bundle; empty: the bundle itself
+    bool link;         // a link to a foreign app's folder or file, else a plain file
+    friend void PrintTo(const Intruder& c, std::ostream* out) { *out << c.name; }
+};
+
+class LauncherIntruders : public LaunchersTest, public ::testing::WithParamInterface<Intruder> {};
+
+TEST_P(LauncherIntruders, AreReplacedWithoutTouchingWhatTheyPointTo) {
+    const QString foreign = home.file(QStringLiteral("Applications/Other.app"));
+    writeAll(foreign + QStringLiteral("/Contents/Info.plist"), "foreign info");
+    writeAll(foreign + QStringLiteral("/Contents/MacOS/Other"), "foreign program");
+    writeAll(foreign + QStringLiteral("/Contents/PkgInfo"), "foreign pkginfo");
+    const QString where = QString::fromLatin1(GetParam().where);
+    const QString intruder = bundle() + where;
+    const QString target = where.isEmpty() ? foreign : foreign + where;
+    QDir().mkpath(QFileInfo(intruder).absolutePath());
+    if (GetParam().link)
+        ASSERT_TRUE(QFile::link(target, intruder));
+    else
+        writeAll(intruder, "in the way");
+
+    Launchers::write(group);
+    EXPECT_EQ(readAll(foreign + QStringLiteral("/Contents/Info.plist")), "foreign info");
+    EXPECT_EQ(readAll(foreign + QStringLiteral("/Contents/MacOS/Other")), "foreign program");
+    EXPECT_EQ(readAll(foreign + QStringLiteral("/Contents/PkgInfo")), "foreign pkginfo");
+    EXPECT_EQ(QDir(foreign + QStringLiteral("/Contents"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .size(),
+              3);
+    EXPECT_FALSE(QFileInfo(intruder).isSymLink());
+    EXPECT_TRUE(CodeSigning::verify(bundle()));
+    EXPECT_EQ(PlistNode::string(PlistNode::member(info(bundle()).get(), "CVGroupID")), group.id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LauncherIntruders,
+    ::testing::Values(Intruder{"BundleIsALinkToAnotherApp", "", true},
+                      Intruder{"BundleIsAFile", "", false},
+                      Intruder{"ContentsIsALink", "/Contents", true},
+                      Intruder{"MacOSIsALink", "/Contents/MacOS", true},
+                      Intruder{"InfoPlistIsALink", "/Contents/Info.plist", true},
+                      Intruder{"PkgInfoIsALink", "/Contents/PkgInfo", true},
+                      Intruder{"ResourcesIsAFile", "/Contents/Resources", false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LaunchersTest, TrashTakesOnlyALinkOrOurOwnBundle) {
+    const QString foreign = home.file(QStringLiteral("Applications/Other.app"));
+    writeAll(foreign + QStringLiteral("/Contents/PkgInfo"), "APPL????");
+    QDir().mkpath(Paths::groups());
+    ASSERT_TRUE(QFile::link(foreign, bundle()));
+    Launchers::trash(group);
+    EXPECT_FALSE(QFileInfo(bundle()).isSymLink());
+    EXPECT_EQ(readAll(foreign + QStringLiteral("/Contents/PkgInfo")), "APPL????");
+
+    // Someone else's app that happens to carry the group's file name stays where it is.
+    Plist otherInfo = Plist::dictionary();
+    PlistNode::setMember(otherInfo.get(), "CFBundleIdentifier",
+                         Plist::string(QStringLiteral("org.example.other")));
+    writeAll(bundle() + QStringLiteral("/Contents/Info.plist"), otherInfo.toXml());
+    Launchers::trash(group);
+    EXPECT_TRUE(QFileInfo::exists(bundle() + QStringLiteral("/Contents/Info.plist")));
+}
+
+TEST_F(LaunchersTest, TrashRemovesSandboxBundlesInsteadOfFillingTheTrash) {
+    Paths::setRootOverride(home.file(QStringLiteral("sandbox/Apps")));
+    Launchers::write(group);
+    ASSERT_TRUE(QFileInfo::exists(bundle()));
+    Launchers::trash(group);
+    Paths::setRootOverride(std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("sandbox/Apps/Groups/video.app"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral(".local/share/Trash/files"))) &&
+                 !QDir(home.file(QStringLiteral(".local/share/Trash/files"))).isEmpty());
+}
+
 } // namespace

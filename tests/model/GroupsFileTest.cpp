@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,31 @@ TEST_F(GroupsFileTest, SaveThatCannotWriteIsSilentAndKeepsTheList) {
     EXPECT_EQ(store.groups().size(), 1);
     EXPECT_EQ(readAll(home.file(QStringLiteral("blocked"))), QByteArray("not a folder"));
     Paths::setSupportOverride(std::nullopt);
+}
+
+TEST_F(GroupsFileTest, UnpairedSurrogateInAHandEditedNameSurvivesASaveExactly) {
+    const QByteArray hand =
+        "[\n  {\n    \"apps\" : [\n\n    ],\n    \"id\" : \"0000000a\",\n    \"name\" : "
+        "\"A\\ud800B\"\n  "
+        "},\n  {\n    \"apps\" : [\n\n    ],\n    \"id\" : \"0000000b\",\n    \"name\" : "
+        "\"\xf0\x9f\x8e\xac \\udfff\"\n  }\n]";
+    writeAll(Paths::groupsFile(), hand);
+    Store store;
+    store.save();
+    EXPECT_EQ(readAll(Paths::groupsFile()), hand);
+}
+
+TEST_F(GroupsFileTest, AFifoInPlaceOfTheFileIsUnreadableAndNeverBlocks) {
+    QDir().mkpath(Paths::supportFolder());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Paths::groupsFile()).constData(), 0600), 0);
+    Store store; // would wait for a writer for ever if the FIFO were opened for reading
+    EXPECT_TRUE(store.groups().isEmpty());
+    store.create(QStringLiteral("Work"), {});
+    EXPECT_EQ(Store().groups().size(), 1);
+    EXPECT_EQ(QDir(Paths::supportFolder())
+                  .entryList({QStringLiteral("groups.json.unreadable-*")}, QDir::System)
+                  .size(),
+              1);
 }
 
 } // namespace

@@ -146,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RenameToPlus", args({"--rename", "work", "New Group"}),
                     QStringLiteral("That name belongs to the + button")},
         FailureCase{"DeleteUnknown", args({"--delete", "wrk"}),
-                    QStringLiteral("No group called wrk")}),
+                    QStringLiteral("No group called wrk")},
+        FailureCase{"LineBreakInName", args({"--create", "Work\nPlay"}),
+                    QStringLiteral("A name can't contain control characters or line breaks")},
+        FailureCase{"TerminalColoursInName", args({"--rename", "Work", "\x1b[31mRed"}),
+                    QStringLiteral("A name can't contain control characters or line breaks")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, MissingLauncherProgramFailsCreateAndLeavesTheFile) {
@@ -163,6 +167,73 @@ TEST_F(CommandLineTest, MissingLauncherProgramFailsCreateAndLeavesTheFile) {
               QStringLiteral("Corvella's launcher is missing. Download Corvella again.\n"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readAll(groupsFile()), QByteArray("[]"));
+}
+
+TEST_F(CommandLineTest, HandEditedRecordsThatClimbOutAreNoGroups) {
+    const QString victim = home.file(QStringLiteral("Applications/Target.app/Contents/PkgInfo"));
+    writeAll(victim, "APPLtrgt");
+    const QByteArray file = R"([{"apps":[],"id":"0000000b","name":"..\/..\/Target"}])";
+    writeAll(groupsFile(), file);
+    const Result deleted = corvella({QStringLiteral("--delete"), QStringLiteral("../../Target")});
+    EXPECT_EQ(deleted.out, QStringLiteral("No group called ../../Target\n"));
+    EXPECT_EQ(deleted.status, 1);
+    const Result renamed = corvella(
+        {QStringLiteral("--rename"), QStringLiteral("../../Target"), QStringLiteral("Mine")});
+    EXPECT_EQ(renamed.out, QStringLiteral("No group called ../../Target\n"));
+    EXPECT_EQ(readAll(victim), QByteArray("APPLtrgt"));
+    EXPECT_EQ(readAll(groupsFile()), file);
+}
+
+TEST_F(CommandLineTest, RenameToItsOwnNameRepairsATileARenameLeftBehind) {
+    corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA});
+    // A rename to Jobs that was killed after saving and before writing the Dock.
+    writeAll(groupsFile(), readAll(groupsFile()).replace("\"Work\"", "\"Jobs\""));
+    QDir().rename(bundle(QStringLiteral("Work")), bundle(QStringLiteral("Jobs")));
+    ASSERT_TRUE(dock().contains("Work.app"));
+
+    const Result result =
+        corvella({QStringLiteral("--rename"), QStringLiteral("Jobs"), QStringLiteral("Jobs")});
+    EXPECT_EQ(result.out, QStringLiteral("Renamed to Jobs\n"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(dock().contains("Work"));
+    EXPECT_TRUE(dock().contains("Jobs.app/"));
+}
+
+// Root may write anywhere, so the support folder is made immutable for the failing save.
+class ImmutableFolder {
+  public:
+    explicit ImmutableFolder(QString folder) : path(std::move(folder)) {
+        set =
+            QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("+i"), path}) == 0;
+    }
+    ~ImmutableFolder() {
+        if (set)
+            QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("-i"), path});
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool set = false;
+
+  private:
+    QString path;
+};
+
+TEST_F(CommandLineTest, AGroupsFileThatCannotBeSavedIsAFailure) {
+    corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA});
+    const QByteArray file = readAll(groupsFile());
+    const ImmutableFolder locked(QFileInfo(groupsFile()).absolutePath());
+    if (!locked.set)
+        GTEST_SKIP() << "this file system cannot make a folder immutable";
+    const QString failure =
+        QStringLiteral("Couldn't write “%1”: Operation not permitted\n").arg(groupsFile());
+
+    const Result created = corvella({QStringLiteral("--create"), QStringLiteral("Play"), appB});
+    EXPECT_EQ(created.out, failure);
+    EXPECT_EQ(created.status, 1);
+    const Result deleted = corvella({QStringLiteral("--delete"), QStringLiteral("Work")});
+    EXPECT_EQ(deleted.out, failure);
+    EXPECT_EQ(deleted.status, 1);
+    EXPECT_EQ(readAll(groupsFile()), file);
 }
 
 } // namespace
