@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QList>
+#include <QRect>
+
+#include <optional>
+
+// The screens, their usable parts and the pointer, in the program's coordinates. Qt's top-left,
+// y-down coordinates are converted here and nowhere else, always with the primary screen's
+// height (not the whole desktop's: a taller second monitor makes the two differ).
+namespace Screens {
+
+struct Screen {
+    Rect frame;
+    // The frame less what panels and docks reserve.
+    Rect visibleFrame;
+    friend bool operator==(const Screen&, const Screen&) = default;
+};
+
+// In the window system's order.
+QList<Screen> all();
+// The screen of the menu bar (the primary screen), or nothing without any screen.
+std::optional<Screen> main();
+
+Point pointer();
+
+// Conversions between Qt's device-independent pixels and the program's points.
+Rect fromQt(const QRectF& rect);
+QRectF toQt(const Rect& rect);
+Point fromQt(const QPointF& point);
+
+} // namespace Screens
