@@ -4,7 +4,7 @@
 // Also `rebuildAll` over 50 groups, in process.
 #include "launchers/Launchers.h"
 #include "model/Paths.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "platform/AppBundle.h"
 
 #include <QCoreApplication>

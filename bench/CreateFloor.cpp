@@ -5,7 +5,7 @@
 #include "model/GroupNames.h"
 #include "model/GroupsFile.h"
 #include "model/Paths.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "platform/Plist.h"
 
 #include <QDir>

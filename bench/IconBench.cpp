@@ -2,7 +2,7 @@
 // ratio is what matters: writing the ICNS of a group of nine apps (seven drawings, 63 app-icon
 // draws, seven PNG elements, one atomic write) against PNG-encoding the same seven finished
 // bitmaps one after another. Target: a ratio of at most 1.5.
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "launchers/IconRenderer.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "launchers/IconRenderer.h"
 
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "model/CVError.h"
 #include "platform/FileIcons.h"
 

@@ -1,6 +1,6 @@
 #include "platform/FileIcons.h"
 
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "platform/Plist.h"
 
 #include <QColorSpace>

@@ -1,12 +1,12 @@
 #include "selftest/SelfTest.h"
 
 #include "dock/DockPrefs.h"
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "launchers/Launchers.h"
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "platform/CodeSigning.h"
 #include "platform/Plist.h"
 

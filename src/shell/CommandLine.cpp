@@ -2,7 +2,7 @@
 
 #include "dock/DockPrefs.h"
 #include "model/GroupNames.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "platform/Aliases.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"

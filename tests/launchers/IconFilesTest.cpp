@@ -1,6 +1,6 @@
 #include "launchers/IconRenderer.h"
 
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "launchers/IconFixtures.h"
 #include "model/CVError.h"
 #include "support/TempHome.h"

@@ -2,7 +2,7 @@
 
 // Icons and app bundles made in a test, so a test can tell which image ended up where.
 
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "support/TempHome.h"
 
 #include <QColor>

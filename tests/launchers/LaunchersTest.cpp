@@ -1,6 +1,6 @@
 // Launcher bundles written, repaired, moved and trashed for real in a temporary HOME.
 #include "launchers/Launchers.h"
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/NameMark.h"

@@ -1,6 +1,6 @@
 #include "shell/MakeAppIcon.h"
 
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "launchers/IconFixtures.h"
 #include "launchers/IconRenderer.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "model/GroupsFile.h"
 #include "model/ModelEnvironment.h"
 #include "model/Paths.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "support/TempHome.h"
 
 #include <QDir>

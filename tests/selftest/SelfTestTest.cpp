@@ -1,5 +1,5 @@
 #include "selftest/SelfTest.h"
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 #include "launchers/Launchers.h"
 #include "model/GroupNames.h"
 #include "model/Paths.h"

@@ -1,4 +1,4 @@
-#include "model/Store.h"
+#include "store/Store.h"
 #include "dock/DockPrefs.h"
 #include "launchers/Launchers.h"
 #include "model/CVError.h"

@@ -1,6 +1,6 @@
 #include "model/ModelEnvironment.h"
 #include "model/Paths.h"
-#include "model/Store.h"
+#include "store/Store.h"
 #include "support/TempHome.h"
 
 #include <QDir>

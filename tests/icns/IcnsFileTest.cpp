@@ -1,4 +1,4 @@
-#include "launchers/IcnsFile.h"
+#include "icns/IcnsFile.h"
 
 #include "launchers/IconFixtures.h"
 #include "support/TempHome.h"
