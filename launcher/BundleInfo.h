@@ -13,7 +13,8 @@ QString ownBundle();
 
 // The top-level dictionary of an XML property list (strings, integers, reals, booleans, dates,
 // data, arrays and dictionaries). Empty when the file is missing, binary, damaged or holds no
-// dictionary.
+// dictionary, when it nests arrays and dictionaries more than 512 deep, and (read) when it is no
+// regular file or larger than 1 MiB.
 QVariantMap read(const QString& plistPath);
 QVariantMap parse(const QByteArray& xml);
 

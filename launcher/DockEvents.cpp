@@ -25,6 +25,9 @@ namespace {
 constexpr char kAccepted = 'k';
 // Long enough for a busy machine, short enough that a hung launcher does not swallow a click.
 constexpr int kTimeoutMs = 2000;
+// A bound on what one start may send; a longer message is refused unanswered, and its sender
+// then sends the event itself.
+constexpr qsizetype kMaxMessage = 1024 * 1024;
 
 // An event on the wire: each file path followed by a NUL byte (paths cannot hold one); no
 // paths is a reopen. The sender closes its side to end the message.
@@ -53,11 +56,12 @@ bool socketAddress(const QByteArray& path, sockaddr_un& address) {
     return true;
 }
 
+// A peer that hangs up early must not end this process with SIGPIPE.
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t count =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t count = ::send(fd, bytes.constData() + done,
+                                     static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -65,6 +69,47 @@ bool writeAll(int fd, const QByteArray& bytes) {
         done += count;
     }
     return true;
+}
+
+// Whether the other end of a connected socket runs as this user: a listener or a client of
+// another user never sees our clicks and paths, nor makes us act.
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+// A real folder (no link) of this user that no one else may enter or list; `exactMode` asks
+// for 0700 itself rather than for no access beyond the owner's.
+bool isPrivateFolder(const QString& path, bool exactMode) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return false;
+    return exactMode ? (status.st_mode & 07777) == 0700 : (status.st_mode & 0077) == 0;
+}
+
+bool fitsSocketAddress(const QString& path) {
+    sockaddr_un address;
+    return socketAddress(QFile::encodeName(path), address);
+}
+
+// The user's runtime folder, when it is private as it should be.
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime, false) ? runtime : QString();
+}
+
+// The shared temporary folder is anyone's: a folder of our own in it, made when missing, or
+// none at all when that name is taken by anything else.
+QString ownTemporaryFolder() {
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/corvella-") + QString::number(::geteuid());
+    const QByteArray encoded = QFile::encodeName(own);
+    if (::mkdir(encoded.constData(), 0700) == 0)
+        ::chmod(encoded.constData(), 0700); // the umask may have taken bits the owner needs
+    return isPrivateFolder(own, true) ? own : QString();
 }
 
 } // namespace
@@ -86,20 +131,17 @@ QString DockEvents::socketPath(const QString& bundlePath) {
     const QString canonical = QFileInfo(bundlePath).canonicalFilePath();
     const QByteArray key = (canonical.isEmpty() ? QDir::cleanPath(bundlePath) : canonical).toUtf8();
     const QString name =
-        QStringLiteral("corvella-launcher-%1-%2")
-            .arg(QString::number(getuid()),
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
-    // The runtime folder is private to the user; in the temporary folder, the fallback, the
-    // user id in the name and the socket's mode keep users apart.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder =
-        QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    const QString full = folder + QLatin1Char('/') + name;
-    sockaddr_un address;
-    return socketAddress(QFile::encodeName(full), address)
-               ? full
-               : QDir::tempPath() + QLatin1Char('/') + name;
+        QStringLiteral("/corvella-launcher-") +
+        QString::fromLatin1(
+            QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty() && fitsSocketAddress(runtime + name))
+        return runtime + name;
+    // Also when the runtime folder lies too deep for a socket address.
+    const QString own = ownTemporaryFolder();
+    if (!own.isEmpty() && fitsSocketAddress(own + name))
+        return own + name;
+    return {};
 }
 
 QStringList DockEvents::files(const QStringList& arguments) {
@@ -118,8 +160,10 @@ bool DockEvents::handOver(const QStringList& arguments) {
     if (fd < 0)
         return false;
     bool accepted = false;
+    // The listener's user is checked before a byte is written: the paths are the user's own.
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        writeAll(fd, encodeEvent(files(arguments))) && ::shutdown(fd, SHUT_WR) == 0) {
+        peerIsThisUser(fd) && writeAll(fd, encodeEvent(files(arguments))) &&
+        ::shutdown(fd, SHUT_WR) == 0) {
         // Only an answer proves the running launcher took the event; one that was just ending
         // closes the connection instead, and this process handles the event itself.
         pollfd wait{fd, POLLIN, 0};
@@ -171,6 +215,10 @@ void DockEvents::accept() {
 }
 
 void DockEvents::serve(int connection) {
+    if (!peerIsThisUser(connection)) {
+        ::close(connection);
+        return;
+    }
     // A new start writes its few bytes at once and closes its side; reading them here, with a
     // bound on the wait, keeps the launcher free of per-connection state.
     QByteArray message;
@@ -191,6 +239,10 @@ void DockEvents::serve(int connection) {
         if (count == 0)
             break;
         message.append(buffer, count);
+        if (message.size() > kMaxMessage) {
+            ::close(connection);
+            return;
+        }
     }
     // Handled before the answer: a quit already due must not swallow an event this process has
     // accepted.

@@ -12,7 +12,7 @@ class QSocketNotifier;
 // with no arguments for a click (a default launch), with file paths to open them (not a default
 // launch; the files follow in argument order). A start while the same bundle's launcher already
 // runs hands its event to that process over a per-user, per-bundle Unix socket (a reopen for a
-// click, an open for files) and exits.
+// click, an open for files) and exits. docs/launcher-socket.md has the socket's rules.
 class DockEvents {
   public:
     DockEvents(const QString& bundlePath, LauncherDelegate& delegate);
@@ -27,7 +27,9 @@ class DockEvents {
     // Listens for later starts and queues this start's own events for the event loop.
     void deliver(const QStringList& arguments);
 
-    // The socket of the bundle's running launcher, for this user.
+    // The socket of the bundle's running launcher, for this user: in $XDG_RUNTIME_DIR when only
+    // the user may enter it, else in <temporary folder>/corvella-<uid> (made 0700 when missing).
+    // Empty when neither is a private folder of this user; the launcher then hands nothing over.
     static QString socketPath(const QString& bundlePath);
 
     // Absolute file paths from the start's arguments.

@@ -14,7 +14,8 @@ class SchemeHandler {
     static std::optional<SchemeHandler> find(const QString& scheme);
 
     // The program and its arguments that open the URL; empty when the handler's command names
-    // no program that can be found.
+    // no program that can be found. A field code alone in its argument gives its text as it is;
+    // one inside a double-quoted argument gives it quoted for a shell, in single quotes.
     QStringList commandFor(const QUrl& url) const;
 
     // Starts the handler with the URL, detached; true when it was started.

@@ -130,8 +130,19 @@ std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1Str
 struct Piece {
     QString text;
     QChar code;
+    bool quoted = false; // a field code between double quotes
 };
 using Argument = QList<Piece>;
+
+// A field code's text where it stands inside a double-quoted argument: such arguments are
+// commonly shell commands (sh -c "handler %u"), so the text is quoted for a shell, as GIO
+// does: within single quotes, an embedded one written as '\''.
+QString shellQuote(const QString& text) {
+    QString quoted = QStringLiteral("'");
+    for (const QChar c : text)
+        quoted += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
+    return quoted + QLatin1Char('\'');
+}
 
 // Splits an Exec value by the desktop-entry rules: spaces separate arguments, double quotes
 // group them (with \", \`, \$ and \\ as escapes inside), "%%" is a percent sign and "%x" a
@@ -187,7 +198,7 @@ std::optional<QList<Argument>> splitExec(const QString& exec) {
             continue;
         }
         flush();
-        current.append({QString(), code});
+        current.append({QString(), code, quoted});
     }
     if (quoted)
         return std::nullopt;
@@ -275,14 +286,20 @@ QStringList SchemeHandler::commandFor(const QUrl& url) const {
         }
         QString text;
         for (const Piece& piece : argument) {
-            if (piece.code.isNull())
+            if (piece.code.isNull()) {
                 text += piece.text;
-            else if (piece.code == QLatin1Char('u'))
-                text += urlText;
+                continue;
+            }
+            QString value;
+            if (piece.code == QLatin1Char('u'))
+                value = urlText;
             else if (piece.code == QLatin1Char('c'))
-                text += name;
+                value = name;
             else if (piece.code == QLatin1Char('k'))
-                text += entryFile;
+                value = entryFile;
+            else
+                continue;
+            text += piece.quoted ? shellQuote(value) : value;
         }
         command.append(text);
     }

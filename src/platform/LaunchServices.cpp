@@ -18,7 +18,7 @@
 
 namespace {
 
-const QLatin1String kDefaultsGroup("[Default Applications]");
+const QByteArray kDefaultsGroup("[Default Applications]");
 const QLatin1String kBundleKey("X-Corvella-Bundle");
 
 QString environmentPath(const char* name, const QString& fallback) {
@@ -182,8 +182,19 @@ QString resolveProgram(const QString& program) {
 struct Piece {
     QString text;
     QChar code;
+    bool quoted = false; // a field code between double quotes
 };
 using Argument = QList<Piece>;
+
+// A field code's text where it stands inside a double-quoted argument: such arguments are
+// commonly shell commands (sh -c "handler %u"), so the text is quoted for a shell, as GIO
+// does: within single quotes, an embedded one written as '\''.
+QString shellQuote(const QString& text) {
+    QString quoted = QStringLiteral("'");
+    for (const QChar c : text)
+        quoted += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
+    return quoted + QLatin1Char('\'');
+}
 
 // Splits an Exec value by the desktop-entry rules: spaces separate arguments, double quotes
 // group them (with \", \`, \$ and \\ as escapes inside), "%%" is a percent sign and "%x" a
@@ -239,7 +250,7 @@ std::optional<QList<Argument>> splitExec(const QString& exec) {
             continue;
         }
         flush();
-        current.append({QString(), code});
+        current.append({QString(), code, quoted});
     }
     if (quoted)
         return std::nullopt;
@@ -273,12 +284,18 @@ std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
         // Inside a longer argument only %c and %k have a text; the rest leave nothing.
         QString text;
         for (const Piece& piece : argument) {
-            if (piece.code.isNull())
+            if (piece.code.isNull()) {
                 text += piece.text;
-            else if (piece.code == QLatin1Char('c'))
-                text += entry.value(QStringLiteral("Name"));
+                continue;
+            }
+            QString value;
+            if (piece.code == QLatin1Char('c'))
+                value = entry.value(QStringLiteral("Name"));
             else if (piece.code == QLatin1Char('k'))
-                text += entryPath;
+                value = entryPath;
+            else
+                continue;
+            text += piece.quoted ? shellQuote(value) : value;
         }
         command.append(text);
     }
@@ -312,59 +329,113 @@ std::optional<QStringList> installedCommand(const QString& id) {
     return std::nullopt;
 }
 
+// One line of a key file as bytes, its ending ("\n", "\r\n", or none for a last line without
+// one) kept apart, so lines we leave alone go back into the file exactly as they were.
+struct Line {
+    QByteArray text;
+    QByteArray ending;
+};
+
+QList<Line> splitLines(const QByteArray& bytes) {
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', start);
+        if (newline < 0) {
+            lines.append({bytes.mid(start), {}});
+            break;
+        }
+        const bool crlf = newline > start && bytes[newline - 1] == '\r';
+        lines.append({bytes.mid(start, newline - start - (crlf ? 1 : 0)),
+                      crlf ? QByteArray("\r\n") : QByteArray("\n")});
+        start = newline + 1;
+    }
+    return lines;
+}
+
+// The desktop ids of a default's value, in order.
+QByteArrayList desktopIds(const QByteArray& value) {
+    QByteArrayList ids;
+    for (const QByteArray& id : value.split(';')) {
+        if (!id.trimmed().isEmpty())
+            ids.append(id.trimmed());
+    }
+    return ids;
+}
+
 // Rewrites the [Default Applications] group of the user's mimeapps.list: sets the given keys
-// (one line each) and takes the given desktop ids out of every other default. Every other line
-// stays as it was; the file is only written when something changed.
+// (one line each) and takes the given desktop ids out of every other default. The file is
+// handled as bytes, since other programs write it in encodings of their own: every other line
+// stays byte for byte with its own line ending, and the file is only written when something
+// changed.
 void editDefaults(const std::map<QString, QString>& set, const QStringList& dropIds) {
     const QString path = configHome() + QStringLiteral("/mimeapps.list");
     QFile file(path);
-    QString text;
+    QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
+        bytes = file.readAll();
     else if (file.exists())
         return; // rewriting a file that cannot be read would lose its other lines
     file.close();
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.last().isEmpty())
-        lines.removeLast();
+    const QList<Line> lines = splitLines(bytes);
+    const bool finalNewline = lines.isEmpty() || !lines.last().ending.isEmpty();
+    // Lines of ours end as the file's lines already do.
+    QByteArray newline = "\n";
+    for (const Line& line : lines) {
+        if (!line.ending.isEmpty()) {
+            newline = line.ending;
+            break;
+        }
+    }
+    std::map<QByteArray, QByteArray> wanted;
+    for (const auto& [key, value] : set)
+        wanted[key.toUtf8()] = value.toUtf8();
+    QByteArrayList dropped;
+    for (const QString& id : dropIds)
+        dropped.append(id.toUtf8());
 
-    QStringList out;
-    std::map<QString, bool> written;
+    QList<Line> out;
+    std::map<QByteArray, bool> written;
     qsizetype insertAt = -1;
     bool inGroup = false;
     bool changed = false;
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1Char('['))) {
+    for (const Line& line : lines) {
+        const QByteArray trimmed = line.text.trimmed();
+        if (trimmed.startsWith('[')) {
             inGroup = trimmed == kDefaultsGroup;
             out.append(line);
             if (inGroup)
                 insertAt = out.size();
             continue;
         }
-        const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
-        if (!inGroup || trimmed.startsWith(QLatin1Char('#')) || equals <= 0) {
+        const qsizetype equals = trimmed.indexOf('=');
+        if (!inGroup || trimmed.startsWith('#') || equals <= 0) {
             out.append(line);
             continue;
         }
-        const QString key = trimmed.left(equals).trimmed();
-        const QString value = trimmed.mid(equals + 1).trimmed();
-        if (const auto wanted = set.find(key); wanted != set.end()) {
+        const QByteArray key = trimmed.left(equals).trimmed();
+        const QByteArray value = trimmed.mid(equals + 1).trimmed();
+        if (const auto want = wanted.find(key); want != wanted.end()) {
             // A repeated key would shadow nothing; keep one line.
-            if (!written[key]) {
-                const QString replacement = key + QLatin1Char('=') + wanted->second;
-                changed = changed || replacement != line;
-                out.append(replacement);
-                insertAt = out.size();
-            } else {
+            if (written[key]) {
                 changed = true;
+                continue;
             }
             written[key] = true;
+            // A line that already names just that id stays as it is written.
+            if (desktopIds(value) == QByteArrayList{want->second}) {
+                out.append(line);
+            } else {
+                out.append({key + '=' + want->second, line.ending});
+                changed = true;
+            }
+            insertAt = out.size();
             continue;
         }
-        QStringList ids = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QByteArrayList ids = value.split(';');
+        ids.removeIf([](const QByteArray& id) { return id.isEmpty(); });
         const qsizetype before = ids.size();
-        ids.removeIf([&](const QString& id) { return dropIds.contains(id.trimmed()); });
+        ids.removeIf([&](const QByteArray& id) { return dropped.contains(id.trimmed()); });
         if (ids.size() == before) {
             out.append(line);
             insertAt = out.size();
@@ -372,36 +443,44 @@ void editDefaults(const std::map<QString, QString>& set, const QStringList& drop
         }
         changed = true;
         if (!ids.isEmpty()) {
-            out.append(key + QLatin1Char('=') + ids.join(QLatin1Char(';')) +
-                       (value.endsWith(QLatin1Char(';')) ? QStringLiteral(";") : QString()));
+            out.append({key + '=' + ids.join(';') + (value.endsWith(';') ? ";" : ""), line.ending});
             insertAt = out.size();
         }
     }
 
-    QStringList missing;
-    for (const auto& [key, value] : set) {
+    QList<Line> missing;
+    for (const auto& [key, value] : wanted) {
         if (!written[key])
-            missing.append(key + QLatin1Char('=') + value);
+            missing.append({key + '=' + value, newline});
     }
     if (!missing.isEmpty()) {
         changed = true;
         if (insertAt < 0) {
-            if (!out.isEmpty() && !out.last().trimmed().isEmpty())
-                out.append(QString());
-            out.append(kDefaultsGroup);
+            if (!out.isEmpty() && !out.last().text.trimmed().isEmpty())
+                out.append({{}, newline});
+            out.append({kDefaultsGroup, newline});
             insertAt = out.size();
         }
-        for (const QString& line : missing)
+        for (const Line& line : missing)
             out.insert(insertAt++, line);
     }
     if (!changed)
         return;
 
+    QByteArray text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        // A file that ended without a newline still does; every other line keeps its own ending
+        // (or, once no longer last, gets one).
+        QByteArray ending = out[i].ending.isEmpty() ? newline : out[i].ending;
+        if (i + 1 == out.size() && !finalNewline)
+            ending.clear();
+        text += out[i].text + ending;
+    }
     QDir().mkpath(configHome());
     QSaveFile save(path);
     if (!save.open(QIODevice::WriteOnly))
         return;
-    save.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    save.write(text);
     save.commit();
 }
 

@@ -15,7 +15,7 @@ namespace LaunchServices {
 // CFBundleURLTypes/CFBundleURLSchemes and remembers the bundle under X-Corvella-Bundle; and for
 // each of those schemes the default "x-scheme-handler/<scheme>=<id>.desktop" under
 // [Default Applications] in $XDG_CONFIG_HOME/mimeapps.list, keeping every other line of that
-// file. Best effort, silent.
+// file byte for byte and leaving the file untouched when it already says so. Best effort, silent.
 void registerBundle(const QString& bundlePath);
 
 // Removes the desktop entries of that bundle and every default that names them.
@@ -23,7 +23,8 @@ void unregisterBundle(const QString& bundlePath);
 
 // The command line that opens a URL of the scheme: the Exec of the default handler's desktop
 // entry, split into the program and its arguments. Field codes that stand alone (%u, %U, %f, %F)
-// are kept for the caller to replace; %i, %c and %k are expanded and "%%" is a percent sign.
+// are kept for the caller to replace; %i, %c and %k are expanded (inside a double-quoted argument
+// quoted for a shell, in single quotes) and "%%" is a percent sign.
 // Nothing when no installed program is the scheme's default handler.
 std::optional<QStringList> handlerForScheme(const QString& scheme);
 

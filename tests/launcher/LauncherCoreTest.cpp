@@ -1,6 +1,8 @@
-// The launcher's own parts: pointer items, the URL, its Info.plist reader and its reader of URL
-// handlers, which must agree with the registry the main program writes.
+// The launcher's own parts: pointer items, the URL, its Info.plist reader, its reader of URL
+// handlers, which must agree with the registry the main program writes, and where its hand-over
+// socket may live.
 #include "BundleInfo.h"
+#include "DockEvents.h"
 #include "LauncherDelegate.h"
 #include "LauncherUrl.h"
 #include "Pointer.h"
@@ -10,11 +12,15 @@
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 
+#include <QDir>
 #include <QUrlQuery>
 
 #include "launcher/Printers.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <vector>
@@ -141,6 +147,14 @@ QByteArray binaryPlist() {
     return dict.toBinary();
 }
 
+// `levels` arrays (or dictionaries, each under a key) one inside the other.
+QByteArray nested(int levels, bool dictionaries = false) {
+    if (dictionaries)
+        return QByteArray("<dict><key>k</key>").repeated(levels - 1) + "<dict/>" +
+               QByteArray("</dict>").repeated(levels - 1);
+    return QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels);
+}
+
 class InfoPlist : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoPlist, GivesGroupAndAction) {
@@ -175,7 +189,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "show"},
         InfoCase{"NotADictionary", "<plist version=\"1.0\"><array/></plist>", "", "show"},
         InfoCase{"NotAPlist", "<html><dict/></html>", "", "show"},
-        InfoCase{"Empty", "", "", "show"}),
+        InfoCase{"Empty", "", "", "show"},
+        // The top dictionary is the first level; 512 are read, deeper files count as damaged.
+        InfoCase{"NestedToTheLimit",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
+                          nested(511) + "<key>Deeper</key>" + nested(511, true)),
+                 "3fa85f64", "show"},
+        InfoCase{
+            "NestedPastTheLimit",
+            xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" + nested(512)),
+            "", "show"},
+        InfoCase{"HundredThousandArrays",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
+                          nested(100000)),
+                 "", "show"},
+        InfoCase{"HundredThousandDictionaries",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
+                          nested(100000, true)),
+                 "", "show"}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // Exec lines of a handler's desktop entry and the command the launcher starts for the URL
@@ -184,6 +215,7 @@ struct ExecCase {
     const char* name;
     const char* exec;
     std::vector<const char*> command;
+    const char* entryName = "Recorder";
 };
 // Printed as its name, in failure messages and in the test names CTest shows.
 void PrintTo(const ExecCase& testCase, std::ostream* out) {
@@ -198,9 +230,9 @@ TEST_P(HandlerCommand, ReplacesFieldCodes) {
     qputenv("PATH", QFile::encodeName(xdg.file(QStringLiteral("bin"))));
     writeAll(xdg.mimeapps(), "[Default Applications]\nx-scheme-handler/corvella=rec.desktop\n");
     const QString entry = xdg.entry(QStringLiteral("rec.desktop"));
-    writeAll(entry, xdg.expand("[Desktop Entry]\nType=Application\nName=Recorder\nIcon=rec\n"
-                               "Exec=" +
-                               QByteArray(GetParam().exec) + "\n"));
+    writeAll(entry, xdg.expand("[Desktop Entry]\nType=Application\nName=" +
+                               QByteArray(GetParam().entryName) +
+                               "\nIcon=rec\nExec=" + QByteArray(GetParam().exec) + "\n"));
 
     const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
     ASSERT_TRUE(handler);
@@ -229,6 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "HOME/bin/a %i %c %k %u",
                  {"HOME/bin/a", "--icon", "rec", "Recorder", "ENTRY", "URL"}},
         ExecCase{"ProgramFromPath", "a %u", {"HOME/bin/a", "URL"}},
+        // A code inside a quoted argument is quoted for the shell that argument is usually for.
+        ExecCase{"ShellCommand", "a -c \"exec a %u\"", {"HOME/bin/a", "-c", "exec a 'URL'"}},
+        ExecCase{"QuotedCodesBesideText",
+                 "a \"--name=%c --entry=%k\" --open=%u",
+                 {"HOME/bin/a", "--name='Joe'\\''s & Co' --entry='ENTRY'", "--open=URL"},
+                 "Joe's & Co"},
+        ExecCase{"QuotedCodeAlone", "a \"%u\" \"%c\"", {"HOME/bin/a", "URL", "Recorder"}},
         ExecCase{"NoUrlCode", "HOME/bin/a", {"HOME/bin/a"}}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
 
@@ -375,5 +414,180 @@ INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, RegisteredBundle,
                                                          "$x `y` a\\b&c;#/C.app"},
                                            RoundTripCase{"NonAscii", "Übersicht ñ.app"}),
                          [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// Info.plist files read from disk: only a regular file of at most 1 MiB is read.
+struct InfoFileCase {
+    const char* name;
+    void (*make)(const QString& path);
+    const char* groupID;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const InfoFileCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+// A group's Info.plist padded with trailing whitespace to `size` bytes.
+void writePadded(const QString& path, qsizetype size) {
+    const QByteArray info = xmlPlist("<key>CVGroupID</key><string>3fa85f64</string>");
+    writeAll(path, info + QByteArray(size - info.size(), ' '));
+}
+
+class InfoPlistFile : public ::testing::TestWithParam<InfoFileCase> {};
+
+TEST_P(InfoPlistFile, ReadsOnlyRegularFilesUpToTheLimit) {
+    TempHome home;
+    const QString path = home.file(QStringLiteral("Video.app/Contents/Info.plist"));
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Video.app/Contents"))));
+    GetParam().make(path);
+    const LauncherDelegate delegate(BundleInfo::read(path));
+    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, InfoPlistFile,
+    ::testing::Values(InfoFileCase{"AtTheLimit",
+                                   [](const QString& path) { writePadded(path, 1024 * 1024); },
+                                   "3fa85f64"},
+                      InfoFileCase{"PastTheLimit",
+                                   [](const QString& path) { writePadded(path, 1024 * 1024 + 1); },
+                                   ""},
+                      InfoFileCase{"LinkToAGroupsInfo",
+                                   [](const QString& path) {
+                                       writePadded(path + QStringLiteral(".real"), 100);
+                                       QFile::link(path + QStringLiteral(".real"), path);
+                                   },
+                                   "3fa85f64"},
+                      InfoFileCase{"Folder", [](const QString& path) { QDir().mkpath(path); }, ""},
+                      InfoFileCase{"Missing", [](const QString&) {}, ""}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
+// Where the hand-over socket goes. Before each case XDG_RUNTIME_DIR names a folder of this user
+// with mode 0700, and our folder in the temporary folder does not exist. Folders "of another
+// user" belong to uid 65534.
+enum class Place { Runtime, OwnFolder, Nowhere };
+struct FolderCase {
+    const char* name;
+    // Given the runtime folder and our folder in the temporary folder; false when this machine
+    // cannot set the case up (changing a folder's owner needs root).
+    bool (*prepare)(const QString& runtime, const QString& own);
+    Place place;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const FolderCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+bool giveToAnotherUser(const QString& path) {
+    return ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+}
+bool makeFolder(const QString& path, mode_t mode) {
+    return QDir().mkpath(path) && setMode(path, mode);
+}
+bool unsetRuntime() {
+    qunsetenv("XDG_RUNTIME_DIR");
+    return true;
+}
+
+class SocketFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(SocketFolder, OnlyAPrivateFolderHoldsTheSocket) {
+    XdgSandbox xdg;
+    const QString runtime = xdg.file(QStringLiteral("run"));
+    const QString temporary = xdg.file(QStringLiteral("tmp"));
+    ASSERT_TRUE(makeFolder(runtime, 0700));
+    ASSERT_TRUE(makeFolder(temporary, 01777));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const std::optional<QByteArray> savedTemporary =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const QString own = temporary + QStringLiteral("/corvella-") + QString::number(::geteuid());
+
+    const bool prepared = GetParam().prepare(runtime, own);
+    const QString socket =
+        prepared ? DockEvents::socketPath(xdg.file(QStringLiteral("Video.app"))) : QString();
+    if (savedTemporary)
+        qputenv("TMPDIR", *savedTemporary);
+    else
+        qunsetenv("TMPDIR");
+    if (!prepared)
+        GTEST_SKIP() << "changing a folder's owner needs root";
+
+    const QString name = QFileInfo(socket).fileName();
+    EXPECT_TRUE(socket.isEmpty() ||
+                (name.startsWith(QLatin1String("corvella-launcher-")) && name.size() == 18 + 16))
+        << socket.toStdString();
+    switch (GetParam().place) {
+    case Place::Runtime:
+        EXPECT_EQ(QFileInfo(socket).path(), runtime);
+        break;
+    case Place::OwnFolder: {
+        EXPECT_EQ(QFileInfo(socket).path(), own);
+        struct stat status;
+        ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode, static_cast<mode_t>(S_IFDIR | 0700));
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        break;
+    }
+    case Place::Nowhere:
+        EXPECT_EQ(socket, QString());
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, SocketFolder,
+    ::testing::Values(
+        FolderCase{"PrivateRuntimeFolder", [](const QString&, const QString&) { return true; },
+                   Place::Runtime},
+        FolderCase{"RuntimeFolderOpenToGroup",
+                   [](const QString& runtime, const QString&) { return setMode(runtime, 0750); },
+                   Place::OwnFolder},
+        FolderCase{
+            "RuntimeFolderOfAnotherUser",
+            [](const QString& runtime, const QString&) { return giveToAnotherUser(runtime); },
+            Place::OwnFolder},
+        FolderCase{"RuntimeFolderIsALink",
+                   [](const QString& runtime, const QString&) {
+                       return QFile::rename(runtime, runtime + QStringLiteral(".real")) &&
+                              QFile::link(runtime + QStringLiteral(".real"), runtime);
+                   },
+                   Place::OwnFolder},
+        FolderCase{"NoRuntimeFolder", [](const QString&, const QString&) { return unsetRuntime(); },
+                   Place::OwnFolder},
+        FolderCase{"OwnFolderMadeBefore",
+                   [](const QString&, const QString& own) {
+                       return unsetRuntime() && makeFolder(own, 0700);
+                   },
+                   Place::OwnFolder},
+        FolderCase{"OwnFolderWorldWritable",
+                   [](const QString&, const QString& own) {
+                       return unsetRuntime() && makeFolder(own, 0777);
+                   },
+                   Place::Nowhere},
+        FolderCase{"OwnFolderOpenToGroup",
+                   [](const QString&, const QString& own) {
+                       return unsetRuntime() && makeFolder(own, 0750);
+                   },
+                   Place::Nowhere},
+        FolderCase{"OwnFolderOfAnotherUser",
+                   [](const QString&, const QString& own) {
+                       return unsetRuntime() && makeFolder(own, 0700) && giveToAnotherUser(own);
+                   },
+                   Place::Nowhere},
+        FolderCase{"OwnFolderIsALink",
+                   [](const QString& runtime, const QString& own) {
+                       return unsetRuntime() && QFile::link(runtime, own);
+                   },
+                   Place::Nowhere},
+        FolderCase{"OwnFolderIsAFile",
+                   [](const QString&, const QString& own) {
+                       writeAll(own, "");
+                       return unsetRuntime();
+                   },
+                   Place::Nowhere}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
 
 } // namespace

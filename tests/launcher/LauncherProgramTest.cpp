@@ -1,5 +1,6 @@
 // The built launcher program in real launcher bundles, with a recording program registered as
 // the handler of the "corvella" scheme, under a private X server.
+#include "DockEvents.h"
 #include "XvfbServer.h"
 
 #include "platform/LaunchServices.h"
@@ -18,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <sys/stat.h>
+
+#include <cstring>
 #include <memory>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -162,6 +167,18 @@ class LauncherProgram : public ::testing::Test {
     }
 
     QString recordFile() const { return home.file(QStringLiteral("received.txt")); }
+
+    // Another user's program at the socket (see ForeignPeer.cpp).
+    QProcess* startForeignPeer(const QString& mode, const QString& socket) {
+        auto* process = new QProcess;
+        processes.push_back(process);
+        process->start(QStringLiteral(CORVELLA_FOREIGN_PEER), {mode, socket});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
+    }
+    static bool cannotBeAnotherUser(QProcess* peer) {
+        return peer->state() == QProcess::NotRunning && peer->exitCode() == 77;
+    }
 
     // The URLs the handler has received, once there are `count` of them (or the wait is over).
     QStringList records(int count, int timeoutMs = 5000) const {
@@ -511,5 +528,182 @@ INSTANTIATE_TEST_SUITE_P(LauncherProgramTest, LauncherWithoutDisplay,
                              return std::string(testCase.param == NoDisplay::Unset ? "Unset"
                                                                                    : "Unreachable");
                          });
+
+// Info.plist files that would hang or crash a careless reader count as missing: the launcher
+// sends "show" with an empty group and ends.
+enum class BadInfo { Fifo, PastTheSizeLimit, DeeplyNested };
+
+class LauncherBadInfo : public LauncherProgram, public ::testing::WithParamInterface<BadInfo> {};
+
+TEST_P(LauncherBadInfo, CountsAsMissing) {
+    registerRecorder();
+    const QString bundle = makeLauncher(QStringLiteral("Video.app"), {});
+    const QString info = bundle + QStringLiteral("/Contents/Info.plist");
+    const QByteArray groupInfo = launcherInfo("show", kGroupID);
+    switch (GetParam()) {
+    case BadInfo::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(info).constData(), 0600), 0);
+        break;
+    case BadInfo::PastTheSizeLimit:
+        // Whitespace after the root element is still a well-formed plist.
+        writeAll(info, groupInfo + QByteArray(1024 * 1024 + 1 - groupInfo.size(), ' '));
+        break;
+    case BadInfo::DeeplyNested:
+        writeAll(info, xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
+                                QByteArray("<array>").repeated(100000) +
+                                QByteArray("</array>").repeated(100000)));
+        break;
+    }
+    const Outcome result = run(bundle);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, QByteArray());
+    EXPECT_EQ(records(1), QStringList(QStringLiteral("corvella://show?x=812&y=797&group=")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherProgramTest, LauncherBadInfo,
+                         ::testing::Values(BadInfo::Fifo, BadInfo::PastTheSizeLimit,
+                                           BadInfo::DeeplyNested),
+                         [](const auto& testCase) {
+                             switch (testCase.param) {
+                             case BadInfo::Fifo:
+                                 return std::string("Fifo");
+                             case BadInfo::PastTheSizeLimit:
+                                 return std::string("PastTheSizeLimit");
+                             case BadInfo::DeeplyNested:
+                                 break;
+                             }
+                             return std::string("DeeplyNested");
+                         });
+
+// Another user listening at the socket's name gets neither the click nor the dropped paths: the
+// launcher sends its event itself.
+TEST_F(LauncherProgram, ForeignListenerIsNotHandedTheEvent) {
+    registerRecorder();
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    const QString socket = DockEvents::socketPath(bundle);
+    ASSERT_FALSE(socket.isEmpty());
+    QProcess* foreign = startForeignPeer(QStringLiteral("listen"), socket);
+    foreign->waitForReadyRead(10000);
+    if (cannotBeAnotherUser(foreign))
+        GTEST_SKIP() << "taking on another user's id needs root";
+    ASSERT_EQ(foreign->readLine(), QByteArray("ready\n"));
+
+    const Outcome result = run(bundle, {QStringLiteral("/Private/Secret.app")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(records(1),
+              QStringList(QStringLiteral(
+                  "corvella://add?x=812&y=797&group=3fa85f64&path=%2FPrivate%2FSecret.app")));
+    ASSERT_TRUE(foreign->waitForFinished(10000));
+    EXPECT_EQ(foreign->readAllStandardOutput(), QByteArray("received 0\n"));
+}
+
+// A running launcher serves no other user's connection; the user's own next start still gets
+// through.
+TEST_F(LauncherProgram, ForeignClientIsNotServed) {
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    QProcess* first = start(bundle);
+    ASSERT_NE(findAlert(), 0u) << "the first launcher shows no alert";
+    registerRecorder();
+
+    QProcess* foreign = startForeignPeer(QStringLiteral("connect"), DockEvents::socketPath(bundle));
+    ASSERT_TRUE(foreign->waitForFinished(10000));
+    if (cannotBeAnotherUser(foreign))
+        GTEST_SKIP() << "taking on another user's id needs root";
+    EXPECT_EQ(foreign->readAllStandardOutput(), QByteArray("answer none\n"));
+
+    EXPECT_EQ(run(bundle).exitCode, 0);
+    EXPECT_EQ(records(1),
+              QStringList(QStringLiteral("corvella://show?x=812&y=797&group=3fa85f64")));
+    EXPECT_TRUE(first->waitForFinished(5000));
+    EXPECT_EQ(records(2, 300).size(), 1);
+}
+
+// A handler whose Exec hands the URL to a shell inside a quoted command: the URL reaches the
+// program whole, "&" and all, because the launcher quotes it for that shell.
+struct ShellCase {
+    const char* name;
+    QStringList files;
+    const char* url;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const ShellCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class LauncherShellHandler : public LauncherProgram,
+                             public ::testing::WithParamInterface<ShellCase> {};
+
+TEST_P(LauncherShellHandler, UrlArrivesWhole) {
+    const QString recorder = home.file(QStringLiteral("bin/recorder"));
+    QDir().mkpath(home.file(QStringLiteral("bin")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVELLA_URL_RECORDER), recorder));
+    writeAll(home.file(QStringLiteral(".config/mimeapps.list")),
+             "[Default Applications]\nx-scheme-handler/corvella=shell.desktop\n");
+    writeAll(home.file(QStringLiteral(".local/share/applications/shell.desktop")),
+             "[Desktop Entry]\nType=Application\nName=Shell\nExec=sh -c \"" +
+                 QFile::encodeName(recorder) + " %u\"\n");
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+
+    EXPECT_EQ(run(bundle, GetParam().files).exitCode, 0);
+    EXPECT_EQ(records(1), QStringList(QString::fromUtf8(GetParam().url)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherProgramTest, LauncherShellHandler,
+    ::testing::Values(ShellCase{"Click", {}, "corvella://show?x=812&y=797&group=3fa85f64"},
+                      ShellCase{
+                          "DropOfShellCharacters",
+                          {QStringLiteral("/Apps/Joe's $HOME `id` \"x\" & y.app"),
+                           QStringLiteral("/Apps/B.app")},
+                          "corvella://add?x=812&y=797&group=3fa85f64"
+                          "&path=%2FApps%2FJoe%27s%20%24HOME%20%60id%60%20%22x%22%20%26%20y.app"
+                          "&path=%2FApps%2FB.app"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The names of an ELF64 file's sections; empty when the file is no such file.
+QStringList elfSections(const QByteArray& file) {
+    Elf64_Ehdr header;
+    if (static_cast<size_t>(file.size()) < sizeof header ||
+        std::memcmp(file.constData(), ELFMAG, SELFMAG) != 0 || file[EI_CLASS] != ELFCLASS64)
+        return {};
+    std::memcpy(&header, file.constData(), sizeof header);
+    if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
+        header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr) > static_cast<size_t>(file.size()))
+        return {};
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), file.constData() + header.e_shoff,
+                header.e_shnum * sizeof(Elf64_Shdr));
+    const Elf64_Shdr& names = sections[header.e_shstrndx];
+    if (names.sh_offset + names.sh_size > static_cast<size_t>(file.size()))
+        return {};
+    QStringList result;
+    for (const Elf64_Shdr& section : sections) {
+        if (section.sh_name < names.sh_size)
+            result.append(
+                QString::fromLatin1(file.constData() + names.sh_offset + section.sh_name));
+    }
+    return result;
+}
+
+// Every group's bundle carries a copy of the launcher as built here.
+TEST(LauncherProgramTest, ShipsWithoutDebugInformationOrSymbols) {
+    const QByteArray launcher = readAll(QStringLiteral(CORVELLA_LAUNCHER));
+    const QStringList sections = elfSections(launcher);
+    ASSERT_TRUE(sections.contains(QStringLiteral(".text"))) << "not an ELF64 program";
+    QStringList unwanted;
+    for (const QString& section : sections) {
+        if (section.startsWith(QLatin1String(".debug_")) ||
+            section.startsWith(QLatin1String(".zdebug_")) || section == QLatin1String(".symtab") ||
+            section == QLatin1String(".strtab"))
+            unwanted.append(section);
+    }
+    EXPECT_EQ(unwanted, QStringList());
+#if !CORVELLA_SANITIZED
+    EXPECT_LT(launcher.size(), 1024 * 1024);
+#endif
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "launcher/XdgSandbox.h"
 #include "support/TempHome.h"
+#include "support/WriteWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,8 +159,79 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Default Applications]\n"
                      "x-scheme-handler/other=keep.desktop;\n"
                      "[Added Associations]\n"
-                     "x-scheme-handler/corvella=com.qorm.corvella.desktop;\n"}),
+                     "x-scheme-handler/corvella=com.qorm.corvella.desktop;\n"},
+        // Other programs' bytes (Latin-1, invalid UTF-8) and line endings stay as they are on
+        // every line we do not change.
+        MimeappsCase{"CrlfAndOtherEncodings",
+                     "# caf\xe9 \xff\xfe\r\n"
+                     "[Added Associations]\r\n"
+                     "text/plain=\xe9"
+                     "diteur.desktop;\r\n"
+                     "\r\n"
+                     "[Default Applications]\r\n"
+                     "text/html = caf\xe9.desktop ; \r\n"
+                     "x-scheme-handler/corvella=old.desktop\r\n"
+                     "image/png=gimp.desktop;\n"
+                     "\tx-scheme-handler/other=com.qorm.corvella.desktop;keep\xe9.desktop\r\n",
+                     "# caf\xe9 \xff\xfe\r\n"
+                     "[Added Associations]\r\n"
+                     "text/plain=\xe9"
+                     "diteur.desktop;\r\n"
+                     "\r\n"
+                     "[Default Applications]\r\n"
+                     "text/html = caf\xe9.desktop ; \r\n"
+                     "x-scheme-handler/corvella=com.qorm.corvella.desktop\r\n"
+                     "image/png=gimp.desktop;\n"
+                     "\tx-scheme-handler/other=com.qorm.corvella.desktop;keep\xe9.desktop\r\n",
+                     "# caf\xe9 \xff\xfe\r\n"
+                     "[Added Associations]\r\n"
+                     "text/plain=\xe9"
+                     "diteur.desktop;\r\n"
+                     "\r\n"
+                     "[Default Applications]\r\n"
+                     "text/html = caf\xe9.desktop ; \r\n"
+                     "image/png=gimp.desktop;\n"
+                     "x-scheme-handler/other=keep\xe9.desktop\r\n"},
+        MimeappsCase{"NoFinalNewline", "[Default Applications]\ntext/html=firefox.desktop",
+                     "[Default Applications]\ntext/html=firefox.desktop\n"
+                     "x-scheme-handler/corvella=com.qorm.corvella.desktop",
+                     "[Default Applications]\ntext/html=firefox.desktop"},
+        MimeappsCase{"NewGroupInCrlfFileWithoutFinalNewline",
+                     "[Added Associations]\r\ntext/plain=gedit.desktop;",
+                     "[Added Associations]\r\ntext/plain=gedit.desktop;\r\n\r\n"
+                     "[Default Applications]\r\n"
+                     "x-scheme-handler/corvella=com.qorm.corvella.desktop",
+                     "[Added Associations]\r\ntext/plain=gedit.desktop;\r\n\r\n"
+                     "[Default Applications]"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(LaunchServicesTest, FileThatAlreadySaysItIsNotRewritten) {
+    XdgSandbox xdg;
+    const QByteArray before = "[Default Applications]\r\n"
+                              "x-scheme-handler/corvella = com.qorm.corvella.desktop;\r\n"
+                              "text/html=caf\xe9.desktop";
+    writeAll(xdg.mimeapps(), before);
+    const QString bundle = makeBundle(xdg, QStringLiteral("Corvella.app"), kCorvellaInfo);
+    WriteWatch writes(xdg.mimeapps());
+
+    LaunchServices::registerBundle(bundle);
+    EXPECT_EQ(writes.takeCount(), 0);
+    EXPECT_EQ(readAll(xdg.mimeapps()), before);
+    EXPECT_TRUE(LaunchServices::handlerForScheme(QStringLiteral("corvella")));
+}
+
+TEST(LaunchServicesTest, NameInsideAQuotedArgumentIsQuotedForTheShell) {
+    XdgSandbox xdg;
+    xdg.writeExecutable(xdg.file(QStringLiteral("bin/a")));
+    writeAll(xdg.mimeapps(), "[Default Applications]\nx-scheme-handler/corvella=a.desktop\n");
+    writeAll(xdg.entry(QStringLiteral("a.desktop")),
+             xdg.expand("[Desktop Entry]\nType=Application\nName=Joe's & Co\n"
+                        "Exec=HOME/bin/a -c \"run --name=%c\" --title=%c %u\n"));
+    EXPECT_EQ(LaunchServices::handlerForScheme(QStringLiteral("corvella")),
+              QStringList({xdg.file(QStringLiteral("bin/a")), QStringLiteral("-c"),
+                           QStringLiteral("run --name='Joe'\\''s & Co'"),
+                           QStringLiteral("--title=Joe's & Co"), QStringLiteral("%u")}));
+}
 
 // Bundle folders whose names need the Exec quoting, with the Exec line they must give.
 struct QuotingCase {
