@@ -190,9 +190,9 @@ void SandboxGuard::holdOwner() {
         return;
     // Waits a short while at most: a thread that cannot take the signal must not keep the
     // process from ending.
-    const timespec pause{0, 1000000};
+    const timespec tick{0, 1000000};
     for (int i = 0; i < 2000 && !ownerHeld.load(); ++i)
-        ::nanosleep(&pause, nullptr);
+        ::nanosleep(&tick, nullptr);
 }
 
 void SandboxGuard::removeFolder() {
