@@ -1,5 +1,7 @@
 #include "selftest/SelfTest.h"
 
+#include "selftest/SandboxGuard.h"
+
 #include "dock/DockPrefs.h"
 #include "icns/IcnsFile.h"
 #include "launchers/Launchers.h"
@@ -175,6 +177,8 @@ void checkLauncherBundle(Report& report, const QString& bundle, const AppGroup& 
 bool run() {
     const QString sandbox = QDir::tempPath() + QStringLiteral("/corvella-test-") +
                             QUuid::createUuid().toString(QUuid::WithoutBraces).left(6).toUpper();
+    // Removes the sandbox when the run returns, and also when a signal interrupts it.
+    const SandboxGuard guard(sandbox);
     Paths::setRootOverride(sandbox + QStringLiteral("/Apps"));
     Paths::setSupportOverride(sandbox + QStringLiteral("/Support"));
     DockPrefs::setDisabled(true);
@@ -193,7 +197,6 @@ bool run() {
     runDockSteps(report);
     report.print(report.passed() ? QStringLiteral("All self-tests passed")
                                  : QStringLiteral("Some self-tests failed"));
-    QDir(sandbox).removeRecursively();
     return report.passed();
 }
 

@@ -22,7 +22,11 @@ int main(int argc, char** argv) {
         // Command-line modes draw images but open no window, so they need no display.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
+        // Qt takes its own options (-platform, -display, -style, ...) from the arguments it is
+        // given; here every argument is ours, a group name or an app path, so it sees only the
+        // program name. `args` was read from the real argv above.
+        int qtArgc = 1;
+        QGuiApplication app(qtArgc, argv);
         return CommandLine::run(mode, args);
     }
 

@@ -15,6 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace {
 
 const QString kProgram = QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella");
@@ -139,6 +150,74 @@ TEST_F(SelfTestRun, FailingCreateSkipsTheStoreStepsAndFails) {
              QStringLiteral("Some self-tests failed")}));
     EXPECT_EQ(run.status, 1);
 }
+
+// ---- Runs interrupted by a signal ----
+
+struct Interruption {
+    const char* name;
+    int signal;
+    friend void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+};
+
+class SelfTestInterrupted : public SelfTestRun, public ::testing::WithParamInterface<Interruption> {
+  protected:
+    QStringList sandboxes() const {
+        return QDir(home.file(QStringLiteral("tmp")))
+            .entryList({QStringLiteral("corvella-test-*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    // Starts the program with the three signals at their default action, as an interactive
+    // shell starts it (a shell running the tests in the background hands SIGINT on ignored).
+    pid_t start() {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&signals, signal);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+        QByteArray program = QFile::encodeName(kProgram);
+        QByteArray flag("--selftest");
+        char* argv[] = {program.data(), flag.data(), nullptr};
+        pid_t pid = -1;
+        const int started =
+            posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        EXPECT_EQ(started, 0);
+        return started == 0 ? pid : -1;
+    }
+};
+
+TEST_P(SelfTestInterrupted, RemovesTheSandboxAndEndsByTheSignal) {
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    while (sandboxes().isEmpty()) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "the run ended before its sandbox was seen";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, GetParam().signal);
+    EXPECT_TRUE(sandboxes().isEmpty()) << sandboxes().join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SelfTestInterrupted,
+                         ::testing::Values(Interruption{"Interrupt", SIGINT},
+                                           Interruption{"Terminate", SIGTERM},
+                                           Interruption{"HangUp", SIGHUP}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The launcher checks on bundles broken on purpose.
 class LauncherChecks : public ::testing::Test {

@@ -30,6 +30,7 @@ class CommandLineTest : public ::testing::Test {
         process.setWorkingDirectory(home.file(QStringLiteral("Apps")));
         process.start(program, args);
         EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
     }
 
@@ -151,6 +152,43 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("A name can't contain control characters or line breaks")},
         FailureCase{"TerminalColoursInName", args({"--rename", "Work", "\x1b[31mRed"}),
                     QStringLiteral("A name can't contain control characters or line breaks")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Words that Qt reads as its own options when it is handed the arguments.
+struct QtOptionCase {
+    const char* name;
+    QStringList args;
+    QString out; // "%1" is the launcher path of the group `group`
+    QString group;
+    int status;
+    friend void PrintTo(const QtOptionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class QtOptionWords : public CommandLineTest, public ::testing::WithParamInterface<QtOptionCase> {};
+
+TEST_P(QtOptionWords, AreTheProgramsOwnArguments) {
+    const Result result = corvella(GetParam().args);
+    EXPECT_EQ(result.out, GetParam().out.arg(bundle(GetParam().group)) + QLatin1Char('\n'));
+    EXPECT_EQ(result.status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QtOptionWords,
+    ::testing::Values(
+        QtOptionCase{"CreateNamedPlatform", args({"--create", "-platform", "A.app"}),
+                     QStringLiteral("Created -platform with 1 apps: %1"),
+                     QStringLiteral("-platform"), 0},
+        QtOptionCase{"CreateWithPlatformAmongApps",
+                     args({"--create", "Work", "-platform", "A.app", "B.app"}),
+                     QStringLiteral("Created Work with 2 apps: %1"), QStringLiteral("Work"), 0},
+        QtOptionCase{"CreateNamedStyle", args({"--create", "-style", "B.app"}),
+                     QStringLiteral("Created -style with 1 apps: %1"), QStringLiteral("-style"), 0},
+        QtOptionCase{"DeleteDisplay", args({"--delete", "-display"}),
+                     QStringLiteral("No group called -display"), QString(), 1},
+        QtOptionCase{"DeletePlatformBeforeAPlugin", args({"--delete", "-platform", "xcb"}),
+                     QStringLiteral("No group called -platform"), QString(), 1},
+        QtOptionCase{"RenameToPlatform", args({"--rename", "-platform", "-platform", "minimal"}),
+                     QStringLiteral("No group called -platform"), QString(), 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CommandLineTest, MissingLauncherProgramFailsCreateAndLeavesTheFile) {

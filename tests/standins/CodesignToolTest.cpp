@@ -12,8 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,15 +44,24 @@ struct ToolRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray errBytes; // as written, for names that are not UTF-8
 };
 
 ToolRun runTool(const QStringList& arguments) {
     QProcess process;
+    // Root reads every file whatever its mode bits say. The tool runs without the two
+    // capabilities that allow that, so mode bits hold for it as for any other user (outside root
+    // the drop fails and changes nothing).
+    process.setChildProcessModifier([] {
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+        ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    });
     process.start(kTool, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = process.readAllStandardError();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(err), err};
 }
 
 ToolRun signBundle(const QString& bundle,
@@ -262,6 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
                    writeAll(c + QStringLiteral("_CodeSignature/CodeResources"), "{\"format\":");
                },
                {QStringLiteral("%1: invalid signature (code or signature have been modified)")}},
+        Change{"SealReplacedByPipe",
+               [](const QString& c) {
+                   const QString seal = c + QStringLiteral("_CodeSignature/CodeResources");
+                   QFile::remove(seal);
+                   ASSERT_EQ(::mkfifo(QFile::encodeName(seal).constData(), 0644), 0);
+               },
+               {QStringLiteral("%1: invalid signature (code or signature have been modified)")}},
         Change{"SealReplacedByLink",
                [](const QString& c) {
                    const QString seal = c + QStringLiteral("_CodeSignature/CodeResources");
@@ -270,6 +296,166 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {QStringLiteral("%1: invalid signature (code or signature have been modified)")}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Entries that cannot be read ----
+
+void makeSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<size_t>(name.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::close(fd);
+    ASSERT_EQ(bound, 0);
+}
+
+void lock(const QString& path) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+}
+
+struct Unreadable {
+    const char* name;
+    QString entry; // below Contents/: the entry the tool names
+    std::function<void(const QString& entry)> make;
+    QString reason;
+};
+
+class CodesignUnreadable : public CodesignTool, public ::testing::WithParamInterface<Unreadable> {
+  protected:
+    // Modes put back, so a non-root run can remove the temporary home.
+    void TearDown() override {
+        ::chmod(QFile::encodeName(file(GetParam().entry)).constData(), 0700);
+    }
+    void make() { GetParam().make(file(GetParam().entry)); }
+    QString expected() const {
+        return bundle + QStringLiteral(": ") + GetParam().reason + QStringLiteral(": ") +
+               file(GetParam().entry) + QLatin1Char('\n');
+    }
+};
+
+TEST_P(CodesignUnreadable, SigningFailsAndWritesNoSeal) {
+    make();
+    const ToolRun signing = signBundle(bundle);
+    EXPECT_EQ(signing.exitCode, 1);
+    EXPECT_EQ(signing.err, expected());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("_CodeSignature"))));
+}
+
+TEST_P(CodesignUnreadable, VerifyFailsWhenItTurnsUpAfterSealing) {
+    ASSERT_EQ(signBundle(bundle).exitCode, 0);
+    make();
+    const ToolRun verifying = verifyBundle(bundle);
+    EXPECT_EQ(verifying.exitCode, 1);
+    EXPECT_EQ(verifying.err, expected());
+}
+
+const QString kUnreadable = QStringLiteral("unable to read");
+const QString kUnsupported = QStringLiteral("unsupported file type");
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, CodesignUnreadable,
+    ::testing::Values(
+        Unreadable{"FolderOfModeZero", QStringLiteral("Resources/Locked"),
+                   [](const QString& e) {
+                       writeAll(e + QStringLiteral("/secret"), "x");
+                       lock(e);
+                   },
+                   kUnreadable},
+        Unreadable{"SealedFolderLocked", QStringLiteral("Resources"), lock, kUnreadable},
+        Unreadable{"FileOfModeZero", QStringLiteral("MacOS/secret"),
+                   [](const QString& e) {
+                       writeAll(e, "x");
+                       lock(e);
+                   },
+                   kUnreadable},
+        Unreadable{"LinkToItself", QStringLiteral("Resources/Loop"),
+                   [](const QString& e) { symlink(QStringLiteral("Loop"), e); }, kUnreadable},
+        Unreadable{"LinksInACircle", QStringLiteral("Resources/a"),
+                   [](const QString& e) {
+                       symlink(QStringLiteral("b"), e);
+                       symlink(QStringLiteral("a"),
+                               QFileInfo(e).dir().filePath(QStringLiteral("b")));
+                   },
+                   kUnreadable},
+        Unreadable{"Pipe", QStringLiteral("Resources/pipe"),
+                   [](const QString& e) {
+                       ASSERT_EQ(::mkfifo(QFile::encodeName(e).constData(), 0644), 0);
+                   },
+                   kUnsupported},
+        Unreadable{"Socket", QStringLiteral("MacOS/socket"), makeSocket, kUnsupported},
+        Unreadable{"Device", QStringLiteral("MacOS/null"),
+                   [](const QString& e) {
+                       ASSERT_EQ(
+                           ::mknod(QFile::encodeName(e).constData(), S_IFCHR | 0666, makedev(1, 3)),
+                           0);
+                   },
+                   kUnsupported}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CodesignTool, LinkToAPipeIsSealedByItsTextWithoutOpeningThePipe) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(QStringLiteral("pipe"))).constData(), 0644), 0);
+    symlink(QStringLiteral("../../../pipe"), file(QStringLiteral("Resources/pipe")));
+    ASSERT_EQ(signBundle(bundle).exitCode, 0);
+    const QJsonObject seal =
+        QJsonDocument::fromJson(readAll(file(QStringLiteral("_CodeSignature/CodeResources"))))
+            .object();
+    EXPECT_EQ(seal.value(QLatin1String("links")).toObject(),
+              (QJsonObject{{QStringLiteral("Resources/Current"), QStringLiteral("../MacOS")},
+                           {QStringLiteral("Resources/pipe"), QStringLiteral("../../../pipe")}}));
+}
+
+// ---- Names that are not UTF-8 ----
+
+// Writes a file named by raw bytes: a QString cannot hold every name the file system allows.
+void writeNamed(const QByteArray& path, const QByteArray& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+    out.close();
+    ASSERT_TRUE(out.good()) << path.toStdString();
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex());
+}
+
+TEST_F(CodesignTool, NamesThatAreNotUtf8AreSealedAndReportedByTheirBytes) {
+    const QByteArray resources = QFile::encodeName(file(QStringLiteral("Resources/")));
+    writeNamed(resources + "caf\xe9", "Latin-1 name");
+    writeNamed(resources + "caf\xe8", "another one");
+    writeNamed(resources + "caf\xc3\xa9", "UTF-8 name");
+    std::filesystem::create_symlink("caf\xe9", (resources + "to-latin").toStdString());
+    ASSERT_EQ(signBundle(bundle).exitCode, 0);
+
+    const QJsonObject seal =
+        QJsonDocument::fromJson(readAll(file(QStringLiteral("_CodeSignature/CodeResources"))))
+            .object();
+    EXPECT_EQ(seal.value(QLatin1String("rawFiles")).toObject(),
+              (QJsonObject{{hex("Resources/caf\xe8"), sha256Hex("another one")},
+                           {hex("Resources/caf\xe9"), sha256Hex("Latin-1 name")}}));
+    EXPECT_EQ(seal.value(QLatin1String("rawLinks")).toObject(),
+              (QJsonObject{{hex("Resources/to-latin"), hex("caf\xe9")}}));
+    EXPECT_EQ(
+        seal.value(QLatin1String("files")).toObject().value(QStringLiteral("Resources/caf\u00e9")),
+        sha256Hex("UTF-8 name"));
+    EXPECT_EQ(verifyBundle(bundle).exitCode, 0);
+
+    writeNamed(resources + "caf\xe9", "Latin-1 NAME");
+    ASSERT_EQ(::unlink((resources + "caf\xe8").constData()), 0);
+    const ToolRun verifying = verifyBundle(bundle);
+    EXPECT_EQ(verifying.exitCode, 1);
+    EXPECT_EQ(verifying.errBytes, bundle.toUtf8() +
+                                      ": a sealed resource is missing or invalid\n"
+                                      "file modified: " +
+                                      resources + "caf\xe9\n" + "file missing: " + resources +
+                                      "caf\xe8\n");
+}
 
 // ---- Where links inside the bundle may lead ----
 
