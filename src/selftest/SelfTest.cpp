@@ -1,6 +1,6 @@
 #include "selftest/SelfTest.h"
 
-#include "selftest/SandboxGuard.h"
+#include "platform/SandboxGuard.h"
 
 #include "dock/DockPrefs.h"
 #include "icns/IcnsFile.h"
@@ -8,9 +8,9 @@
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
-#include "store/Store.h"
 #include "platform/CodeSigning.h"
 #include "platform/Plist.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QFileInfo>

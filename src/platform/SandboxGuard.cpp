@@ -1,4 +1,4 @@
-#include "selftest/SandboxGuard.h"
+#include "platform/SandboxGuard.h"
 
 #include <QFile>
 
