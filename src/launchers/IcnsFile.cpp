@@ -1,8 +1,9 @@
 #include "launchers/IcnsFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <QBuffer>
 #include <QByteArrayView>
-#include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr qsizetype headerSize = 8;
-// Real icon files stay far below this; a larger file named as an icon is read only this far.
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
 constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -64,11 +63,8 @@ std::optional<QList<ElementView>> walk(QByteArrayView file) {
 
 // The file's bytes when it is ICNS, read in one go.
 std::optional<QByteArray> readIcnsBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(std::min(file.size(), maxFileSize));
-    if (!bytes.startsWith("icns"))
+    std::optional<QByteArray> bytes = FileSystem::readFile(path);
+    if (!bytes || !bytes->startsWith("icns"))
         return std::nullopt;
     return bytes;
 }

@@ -34,7 +34,8 @@ std::optional<QList<Element>> readElements(const QByteArray& file);
 QByteArray encode(const QList<QImage>& images);
 
 // Every decodable image, in file order, skipping elements it cannot decode (legacy RLE, masks,
-// "TOC ", JPEG 2000…); nothing when the file cannot be read or is not ICNS.
+// "TOC ", JPEG 2000…); nothing when the file cannot be read (FileSystem::readFile: not a regular
+// file, or larger than 64 MiB) or is not ICNS.
 std::optional<QList<QImage>> decodeImages(const QString& path);
 
 // The number of image elements the file holds (everything but masks and metadata such as

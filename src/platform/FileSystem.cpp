@@ -3,11 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +49,43 @@ bool homeTrashReady() {
 } // namespace
 
 namespace FileSystem {
+
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
+    if (path.isEmpty() || maxBytes < 0)
+        return std::nullopt;
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
+    // descriptor is then checked, not the path, which could be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
+    // The file may change while it is read: read to its end, but never more than the limit.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxBytes)
+                return std::nullopt;
+            bytes.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, 2 * used + 4096)));
+        }
+        const ssize_t got =
+            ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        used += got;
+    }
+    if (used > maxBytes)
+        return std::nullopt;
+    bytes.truncate(used);
+    return bytes;
+}
 
 bool moveToTrash(const QString& path) {
     if (path.isEmpty())

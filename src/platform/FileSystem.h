@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-// Small file services of the host that Qt does not cover as the launcher writer needs them.
+#include <optional>
+
+// Small file services of the host that Qt does not cover as the program needs them.
 namespace FileSystem {
+
+// The whole file, or nothing when the path (links followed) is not a regular file, cannot be opened
+// or read, or holds more than maxBytes.
+std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
 
 // Moves the file, folder or link to the Trash (the freedesktop Trash under XDG_DATA_HOME); when
 // that fails, removes it outright, a folder with everything in it. A link is moved or removed
