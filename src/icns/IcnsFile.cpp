@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QByteArrayView>
-#include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -14,8 +13,6 @@
 namespace {
 
 constexpr qsizetype headerSize = 8;
-// Real icon files stay far below this; a larger file named as an icon is read only this far.
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
 constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
 
@@ -62,15 +59,10 @@ std::optional<QList<ElementView>> walk(QByteArrayView file) {
     return elements;
 }
 
-// The file's bytes when it is ICNS, read in one go.
-std::optional<QByteArray> readIcnsBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<QList<ElementView>> icnsElements(const QByteArray& file) {
+    if (!file.startsWith("icns"))
         return std::nullopt;
-    QByteArray bytes = file.read(std::min(file.size(), maxFileSize));
-    if (!bytes.startsWith("icns"))
-        return std::nullopt;
-    return bytes;
+    return walk(file);
 }
 
 bool isPng(QByteArrayView data) {
@@ -155,9 +147,8 @@ QByteArray encode(const QList<QImage>& images) {
     return assemble(elements);
 }
 
-std::optional<QList<QImage>> decodeImages(const QString& path) {
-    const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
+std::optional<QList<QImage>> decodeImages(const QByteArray& file) {
+    const std::optional<QList<ElementView>> elements = icnsElements(file);
     if (!elements)
         return std::nullopt;
     QList<QImage> images;
@@ -171,9 +162,8 @@ std::optional<QList<QImage>> decodeImages(const QString& path) {
     return images;
 }
 
-int imageCount(const QString& path) {
-    const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
+int imageCount(const QByteArray& file) {
+    const std::optional<QList<ElementView>> elements = icnsElements(file);
     if (!elements)
         return 0;
     return static_cast<int>(
@@ -181,9 +171,8 @@ int imageCount(const QString& path) {
                       [](const ElementView& element) { return !holdsNoImage(element.type); }));
 }
 
-QImage bestImage(const QString& path, int px) {
-    const std::optional<QByteArray> bytes = readIcnsBytes(path);
-    const std::optional<QList<ElementView>> elements = bytes ? walk(*bytes) : std::nullopt;
+QImage bestImage(const QByteArray& file, int px) {
+    const std::optional<QList<ElementView>> elements = icnsElements(file);
     if (!elements)
         return {};
     // Sizes come from the PNG headers, so only the chosen image is decoded.

@@ -33,16 +33,19 @@ std::optional<QList<Element>> readElements(const QByteArray& file);
 // square of a size ICNS has a type for, or cannot be encoded.
 QByteArray encode(const QList<QImage>& images);
 
+// The readers take a whole file's bytes; reading it (safely: it comes from other programs) is the
+// caller's business.
+
 // Every decodable image, in file order, skipping elements it cannot decode (legacy RLE, masks,
-// "TOC ", JPEG 2000…); nothing when the file cannot be read or is not ICNS.
-std::optional<QList<QImage>> decodeImages(const QString& path);
+// "TOC ", JPEG 2000…); nothing when the bytes are not ICNS.
+std::optional<QList<QImage>> decodeImages(const QByteArray& file);
 
 // The number of image elements the file holds (everything but masks and metadata such as
-// "TOC ", "icnV", "name" and "info"), 0 when unreadable.
-int imageCount(const QString& path);
+// "TOC ", "icnV", "name" and "info"), 0 when it is not ICNS.
+int imageCount(const QByteArray& file);
 
 // The decodable image best suited for drawing at px pixels: the smallest at least px wide, else
 // the largest. Only that one is decoded. Null when the file holds none.
-QImage bestImage(const QString& path, int px);
+QImage bestImage(const QByteArray& file, int px);
 
 } // namespace IcnsFile

@@ -1,6 +1,7 @@
 #include "platform/FileIcons.h"
 
 #include "icns/IcnsFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Plist.h"
 
 #include <QColorSpace>
@@ -84,8 +85,11 @@ QImage bestRepresentation(const QString& path, int px) {
     const QFileInfo info(path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath());
     if (info.filePath().isEmpty())
         return genericIcon(px);
-    QImage icon = isAppBundle(info) ? IcnsFile::bestImage(bundleIconPath(info.filePath()), px)
-                                    : themeIcon(info.filePath(), px);
+    QImage icon =
+        isAppBundle(info)
+            ? IcnsFile::bestImage(
+                  FileSystem::readFile(bundleIconPath(info.filePath())).value_or(QByteArray()), px)
+            : themeIcon(info.filePath(), px);
     if (icon.isNull())
         return genericIcon(px);
     static const QColorSpace srgb(QColorSpace::SRgb);

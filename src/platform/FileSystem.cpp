@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,21 +51,39 @@ bool homeTrashReady() {
 namespace FileSystem {
 
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
-    // Non-blocking, so a FIFO standing where a file should be never hangs the open.
+    if (path.isEmpty() || maxBytes < 0)
+        return std::nullopt;
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
+    // descriptor is then checked, not the path, which could be swapped in between.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
-    std::optional<QByteArray> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes) {
-        QFile file;
-        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
-            QByteArray all = file.read(maxBytes + 1);
-            if (file.error() == QFileDevice::NoError && all.size() <= maxBytes)
-                bytes = std::move(all);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
+    // The file may change while it is read: read to its end, but never more than the limit.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxBytes)
+                return std::nullopt;
+            bytes.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, 2 * used + 4096)));
         }
+        const ssize_t got =
+            ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        used += got;
     }
-    ::close(fd);
+    if (used > maxBytes)
+        return std::nullopt;
+    bytes.truncate(used);
     return bytes;
 }
 

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-// Small file services of the host that Qt does not cover as the launcher writer needs them.
+// Small file services of the host that Qt does not cover as the program needs them.
 namespace FileSystem {
 
-// The whole file, or nothing when the path (links followed) is not a regular file, cannot be
-// opened or read, or holds more than maxBytes.
+// The whole file, or nothing when the path (links followed) is not a regular file, cannot be opened
+// or read, or holds more than maxBytes.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
 
 // Moves the file, folder or link to the Trash (the freedesktop Trash under XDG_DATA_HOME); when

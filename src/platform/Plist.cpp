@@ -1,6 +1,7 @@
 #include "platform/Plist.h"
 
-#include <QFile>
+#include "platform/FileSystem.h"
+#include "platform/PlistLimits.h"
 
 #include <cstdlib>
 #include <limits>
@@ -14,21 +15,33 @@ Plist Plist::integer(int64_t value) {
     return Plist(plist_new_uint(static_cast<uint64_t>(value)));
 }
 
-std::optional<Plist> Plist::parse(const QByteArray& bytes) {
+std::optional<Plist> Plist::parse(const QByteArray& bytes, bool* refused) {
+    if (refused)
+        *refused = false;
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int32_t>::max())
         return std::nullopt;
+    const PlistLimits::Screened screened = PlistLimits::screen(bytes);
+    if (refused)
+        *refused = screened.verdict == PlistLimits::Screened::Refuse;
+    if (screened.verdict != PlistLimits::Screened::Parse || screened.bytes.isEmpty())
+        return std::nullopt;
     plist_t parsed = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
+    plist_from_memory(screened.bytes.constData(), static_cast<uint32_t>(screened.bytes.size()),
+                      &parsed);
     if (!parsed)
         return std::nullopt;
-    return Plist(parsed);
+    Plist plist(parsed);
+    if (screened.lossyText) {
+        if (refused)
+            *refused = true;
+        return std::nullopt;
+    }
+    return plist;
 }
 
 std::optional<Plist> Plist::readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parse(file.readAll());
+    const std::optional<QByteArray> bytes = FileSystem::readFile(path);
+    return bytes ? parse(*bytes) : std::nullopt;
 }
 
 QByteArray Plist::toBinary() const {

@@ -36,9 +36,12 @@ class Plist {
         return Plist(borrowed ? plist_copy(borrowed) : nullptr);
     }
 
-    // XML or binary; nothing when the bytes are not a property list.
-    static std::optional<Plist> parse(const QByteArray& bytes);
-    // Nothing when the file cannot be read or parsed.
+    // Binary, or XML in UTF-8 or UTF-16; nothing when the bytes are not a property list, or are
+    // one that is refused (see PlistLimits: too deep, too large once shared values are copied,
+    // or holding values libplist would not keep as they are). `refused`, when given, tells the
+    // two apart.
+    static std::optional<Plist> parse(const QByteArray& bytes, bool* refused = nullptr);
+    // Nothing when the file cannot be read (FileSystem::readFile) or parsed.
     static std::optional<Plist> readFile(const QString& path);
 
     QByteArray toBinary() const;

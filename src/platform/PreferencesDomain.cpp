@@ -1,5 +1,7 @@
 #include "platform/PreferencesDomain.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -43,30 +45,31 @@ PreferencesDomain::FileStamp PreferencesDomain::stampOf(const QString& path) {
 
 void PreferencesDomain::reload(const FileStamp& stamp) {
     seen = stamp;
-    contentsDamaged = false;
+    stored = Stored::Usable;
     contents = Plist::dictionary();
     if (!stamp.exists)
         return;
-    QFile file(stamp.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        contentsDamaged = true;
+    const std::optional<QByteArray> bytes = FileSystem::readFile(stamp.path);
+    if (!bytes) {
+        stored = Stored::LeftAlone;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    if (bytes->isEmpty())
         return;
-    auto parsed = Plist::parse(bytes);
+    bool refused = false;
+    std::optional<Plist> parsed = Plist::parse(*bytes, &refused);
     if (parsed && parsed->type() == PLIST_DICT)
         contents = std::move(*parsed);
     else
-        contentsDamaged = true;
+        stored = parsed || refused ? Stored::LeftAlone : Stored::Damaged;
 }
 
-void PreferencesDomain::keepUnreadableCopy(const QString& path) const {
-    // A file we cannot read is set aside rather than overwritten, so nothing of it is lost.
+bool PreferencesDomain::keepUnreadableCopy(const QString& path) const {
+    // A file that is no property list is set aside rather than overwritten, so nothing of it is
+    // lost.
     const QString stampText =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    QFile::rename(path, path + QStringLiteral(".unreadable-") + stampText);
+    return QFile::rename(path, path + QStringLiteral(".unreadable-") + stampText);
 }
 
 void PreferencesDomain::synchronize() {
@@ -76,6 +79,11 @@ void PreferencesDomain::synchronize() {
         reload(now);
     if (pending.empty())
         return;
+    if (stored == Stored::LeftAlone) {
+        // Writing would replace values that could not be read, or not kept as they are.
+        pending.clear();
+        return;
+    }
 
     for (auto& [key, value] : pending) {
         const QByteArray utf8 = key.toUtf8();
@@ -86,8 +94,10 @@ void PreferencesDomain::synchronize() {
     }
     pending.clear();
 
-    if (contentsDamaged && now.exists)
-        keepUnreadableCopy(path);
+    if (stored == Stored::Damaged && now.exists && !keepUnreadableCopy(path)) {
+        seen = FileStamp(); // read the file again next time, without the changes
+        return;
+    }
     if (!now.exists)
         QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
@@ -95,7 +105,7 @@ void PreferencesDomain::synchronize() {
         out.write(contents.toBinary());
         out.commit();
     }
-    contentsDamaged = false;
+    stored = Stored::Usable;
     seen = stampOf(path);
 }
 

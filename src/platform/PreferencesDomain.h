@@ -11,7 +11,11 @@
 // Values are read from the contents seen at the last synchronisation; values set are held back
 // until the next synchronisation, which merges them into what the file holds at that moment and
 // writes the whole file atomically in binary form. Keys the program never sets are written back
-// exactly as they were read. Main thread only.
+// exactly as they were read. A file that is no property list at all is set aside (renamed to
+// "<file>.unreadable-<time>") before the write. A file that cannot be read (not a regular file,
+// or open or read fails), or that is a property list Plist::parse refuses or whose top value is
+// not a dictionary, reads as empty and is never written: changes to the domain are dropped while
+// it stays like that. Main thread only.
 class PreferencesDomain {
   public:
     // The one object of a domain for this process.
@@ -39,11 +43,18 @@ class PreferencesDomain {
     };
     static FileStamp stampOf(const QString& path);
     void reload(const FileStamp& stamp);
-    void keepUnreadableCopy(const QString& path) const;
+    bool keepUnreadableCopy(const QString& path) const;
+
+    // What the file seen at the last synchronisation allows.
+    enum class Stored {
+        Usable,    // missing, empty or a dictionary: written over
+        Damaged,   // no property list: set aside, then written
+        LeftAlone, // unreadable or refused: never written
+    };
 
     QString name;
     Plist contents = Plist::dictionary();
-    bool contentsDamaged = false;
+    Stored stored = Stored::Usable;
     FileStamp seen;
     std::map<QString, std::optional<Plist>> pending;
 };

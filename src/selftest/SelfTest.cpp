@@ -9,6 +9,7 @@
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "platform/CodeSigning.h"
+#include "platform/FileSystem.h"
 #include "platform/Plist.h"
 #include "store/Store.h"
 
@@ -167,7 +168,8 @@ void checkLauncherBundle(Report& report, const QString& bundle, const AppGroup& 
                              iconName.value_or(QString()) + QStringLiteral(".icns");
     report.check(QStringLiteral("icon written"), iconName && QFileInfo::exists(iconPath));
     if (iconName && QFileInfo(iconPath).isReadable() && QFileInfo(iconPath).isFile()) {
-        const int sizes = IcnsFile::imageCount(iconPath);
+        const int sizes =
+            IcnsFile::imageCount(FileSystem::readFile(iconPath).value_or(QByteArray()));
         report.check(QStringLiteral("icon has %1 sizes").arg(sizes), sizes >= 5);
     }
 

@@ -1,10 +1,14 @@
 #include "dock/DockPrefs.h"
+#include "platform/HostilePlists.h"
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,6 +210,64 @@ TEST_F(DockPrefsTest, DamagedPreferencesAreSetAsideNotOverwritten) {
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readAll(QFileInfo(dockFile()).absolutePath() + QLatin1Char('/') + kept.first()),
               QByteArray("bplist00 this is not a property list"));
+}
+
+QStringList setAsideCopies() {
+    return QDir(QFileInfo(dockFile()).absolutePath())
+        .entryList({QStringLiteral("com.apple.dock.plist.unreadable-*")});
+}
+
+class HostileDockFiles : public DockPrefsTest,
+                         public testing::WithParamInterface<HostileDockFile> {};
+
+// Other programs' files are read as independent readers read them; a property list that cannot
+// be carried intact stays exactly as it is; only what is no property list at all is set aside.
+TEST_P(HostileDockFiles, InsertKeepsWhatItCannotCarry) {
+    const HostileDockFile& file = GetParam();
+    const QByteArray bytes = file.bytes();
+    writeAll(dockFile(), bytes);
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      std::nullopt);
+    switch (file.outcome) {
+    case HostileDockFile::Read:
+        EXPECT_EQ(bundleIDs(),
+                  QStringList({QString::fromLatin1(keptBundleID), QStringLiteral("g")}));
+        EXPECT_EQ(DockPrefs::pinnedApps(),
+                  QList<DockApp>({{QStringLiteral("/Applications/Kept.app"), keptLabel},
+                                  {QStringLiteral("/G.app"), QStringLiteral("G")}}));
+        EXPECT_TRUE(readAll(dockFile()).startsWith("bplist00"));
+        EXPECT_EQ(setAsideCopies(), QStringList());
+        break;
+    case HostileDockFile::Refused:
+        EXPECT_EQ(readAll(dockFile()), bytes);
+        EXPECT_EQ(bundleIDs(), QStringList());
+        EXPECT_EQ(setAsideCopies(), QStringList());
+        break;
+    case HostileDockFile::NotAPlist: {
+        EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("g")}));
+        const QStringList kept = setAsideCopies();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(readAll(QFileInfo(dockFile()).absolutePath() + QLatin1Char('/') + kept.first()),
+                  bytes);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileDockFiles, testing::ValuesIn(hostileDockFiles()),
+                         [](const auto& tested) { return tested.param.name; });
+
+TEST_F(DockPrefsTest, DockFileThatIsAFifoIsLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dockFile()).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dockFile()).constData(), 0600), 0);
+    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
+                      std::nullopt);
+    EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/G.app")}), 0);
+    EXPECT_EQ(bundleIDs(), QStringList());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dockFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(setAsideCopies(), QStringList());
 }
 
 struct SettingCase {

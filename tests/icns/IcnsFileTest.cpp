@@ -54,7 +54,7 @@ TEST(IcnsFile, WritesOnePngElementPerImageInTheGivenOrder) {
         EXPECT_TRUE(element.data.startsWith("\x89PNG\r\n\x1a\n")) << element.type.constData();
 
     writeAll(home.file(QStringLiteral("seven.icns")), file);
-    const auto decoded = IcnsFile::decodeImages(home.file(QStringLiteral("seven.icns")));
+    const auto decoded = IcnsFile::decodeImages(readAll(home.file(QStringLiteral("seven.icns"))));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(widths(*decoded), allSizes);
     for (qsizetype i = 0; i < decoded->size(); ++i) {
@@ -62,7 +62,7 @@ TEST(IcnsFile, WritesOnePngElementPerImageInTheGivenOrder) {
         EXPECT_EQ(pixelAt(decoded->at(i), allSizes[i] / 2, allSizes[i] / 2),
                   colourFor(allSizes[i]));
     }
-    EXPECT_EQ(IcnsFile::imageCount(home.file(QStringLiteral("seven.icns"))), 7);
+    EXPECT_EQ(IcnsFile::imageCount(readAll(home.file(QStringLiteral("seven.icns")))), 7);
 }
 
 struct RefusedImage {
@@ -97,12 +97,12 @@ class IcnsRealworld : public testing::TestWithParam<RealworldIcns> {};
 // and JPEG 2000 payloads; only the PNG images decode, the rest is skipped.
 TEST_P(IcnsRealworld, DecodesThePngElementsAndCountsTheImages) {
     const QString path = realworld + QLatin1String(GetParam().file);
-    const auto images = IcnsFile::decodeImages(path);
+    const auto images = IcnsFile::decodeImages(readAll(path));
     ASSERT_TRUE(images);
     EXPECT_EQ(widths(*images), GetParam().decodedWidths);
     for (const QImage& image : *images)
         EXPECT_EQ(image.height(), image.width());
-    EXPECT_EQ(IcnsFile::imageCount(path), GetParam().imageCount);
+    EXPECT_EQ(IcnsFile::imageCount(readAll(path)), GetParam().imageCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,9 +130,9 @@ TEST_P(IcnsNotIcns, GivesNothingAndCountsNoImages) {
     const QString path = home.file(QStringLiteral("icon.icns"));
     if (const auto bytes = GetParam().bytes())
         writeAll(path, *bytes);
-    EXPECT_FALSE(IcnsFile::decodeImages(path));
-    EXPECT_EQ(IcnsFile::imageCount(path), 0);
-    EXPECT_TRUE(IcnsFile::bestImage(path, 64).isNull());
+    EXPECT_FALSE(IcnsFile::decodeImages(readAll(path)));
+    EXPECT_EQ(IcnsFile::imageCount(readAll(path)), 0);
+    EXPECT_TRUE(IcnsFile::bestImage(readAll(path), 64).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,11 +166,11 @@ TEST_P(IcnsDamaged, KeepsWhatIsIntactAndNeverCrashes) {
     const QString path = home.file(QStringLiteral("damaged.icns"));
     writeAll(path, bytes);
 
-    const auto images = IcnsFile::decodeImages(path);
+    const auto images = IcnsFile::decodeImages(readAll(path));
     ASSERT_TRUE(images);
     EXPECT_EQ(widths(*images), GetParam().decodedWidths);
     const QList<int>& intact = GetParam().decodedWidths;
-    EXPECT_EQ(IcnsFile::bestImage(path, 1024).width(),
+    EXPECT_EQ(IcnsFile::bestImage(readAll(path), 1024).width(),
               intact.isEmpty() ? 0 : *std::max_element(intact.begin(), intact.end()));
 }
 
@@ -220,7 +220,7 @@ TEST_P(IcnsBestImage, TakesTheSmallestAtLeastAsLargeElseTheLargest) {
     const QString path = home.file(QStringLiteral("sizes.icns"));
     writeAll(path, file);
 
-    const QImage image = IcnsFile::bestImage(path, GetParam().px);
+    const QImage image = IcnsFile::bestImage(readAll(path), GetParam().px);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(pixelAt(image, 0, 0), GetParam().expected);
 }

@@ -77,7 +77,7 @@ TEST(IconFiles, IcnsImagesAreTheMakersImagesUnchanged) {
         return IconRenderer::plusIcon(px);
     });
     EXPECT_EQ(asked, (QList<int>{16, 32, 64, 128, 256, 512, 1024}));
-    const auto images = IcnsFile::decodeImages(path);
+    const auto images = IcnsFile::decodeImages(readAll(path));
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 7);
     for (qsizetype i = 0; i < images->size(); ++i)

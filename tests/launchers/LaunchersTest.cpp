@@ -66,7 +66,9 @@ TEST_F(LaunchersTest, WriteLaysOutACompleteSignedRegisteredBundle) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Icon-\\d{13}\\.icns$"))
                     .match(written.first())
                     .hasMatch());
-    EXPECT_EQ(IcnsFile::imageCount(contents + QStringLiteral("/Resources/") + written.first()), 7);
+    EXPECT_EQ(
+        IcnsFile::imageCount(readAll(contents + QStringLiteral("/Resources/") + written.first())),
+        7);
     EXPECT_TRUE(CodeSigning::verify(bundle()));
     EXPECT_TRUE(
         readAll(desktopEntry(GroupNames::bundleID(group.id))).contains("X-Corvella-Bundle="));

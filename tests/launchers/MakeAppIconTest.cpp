@@ -42,7 +42,7 @@ TEST_F(MakeAppIconRun, WritesTheIcnsAndThe1024PixelPngSilently) {
 
     EXPECT_EQ(run(QStringLiteral("Art/Corvella.icns"), printed), 0);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(IcnsFile::imageCount(home.file(QStringLiteral("Art/Corvella.icns"))), 7);
+    EXPECT_EQ(IcnsFile::imageCount(readAll(home.file(QStringLiteral("Art/Corvella.icns")))), 7);
     const QImage png(home.file(QStringLiteral("Art/Corvella.png")));
     EXPECT_EQ(png.convertToFormat(QImage::Format_RGBA8888),
               IconRenderer::appIcon(1024).convertToFormat(QImage::Format_RGBA8888));
@@ -60,7 +60,7 @@ TEST_F(MakeAppIconRun, TheProgramWritesBothFilesOrPrintsTheError) {
         return std::pair(process.exitCode(), process.readAllStandardOutput());
     };
     EXPECT_EQ(corvella(QStringLiteral("Corvella.icns")), std::pair(0, QByteArray()));
-    EXPECT_EQ(IcnsFile::imageCount(home.file(QStringLiteral("Corvella.icns"))), 7);
+    EXPECT_EQ(IcnsFile::imageCount(readAll(home.file(QStringLiteral("Corvella.icns")))), 7);
     EXPECT_EQ(QImage(home.file(QStringLiteral("Corvella.png"))).size(), QSize(1024, 1024));
 
     EXPECT_EQ(corvella(QStringLiteral("missing/Corvella.icns")),
@@ -84,7 +84,7 @@ TEST_P(MakeAppIconFailure, PrintsTheErrorAndExitsWithOne) {
     std::string printed;
     EXPECT_EQ(run(QString::fromUtf8(GetParam().path), printed), 1);
     EXPECT_EQ(printed, GetParam().printed);
-    EXPECT_EQ(IcnsFile::imageCount(home.file(QString::fromUtf8(GetParam().path))),
+    EXPECT_EQ(IcnsFile::imageCount(readAll(home.file(QString::fromUtf8(GetParam().path)))),
               GetParam().icnsWritten ? 7 : 0);
 }
 

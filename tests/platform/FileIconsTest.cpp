@@ -1,6 +1,7 @@
 #include "platform/FileIcons.h"
 
 #include "launchers/IconFixtures.h"
+#include "platform/HostilePlists.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -11,10 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
 const QString realworld = QStringLiteral(CORVELLA_TEST_DATA "/realworld/");
+
+// Replaces the file with a FIFO that nothing ever writes to.
+void makeFifo(const QString& path) {
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
 
 QByteArray greenIcns() {
     return IcnsFile::encode({solidImage(128, QColor(0, 160, 80))});
@@ -154,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P(
                         const QString bundle =
                             makeIconBundle(dir, QStringLiteral("Torn"), greenIcns());
                         writeAll(bundle + QStringLiteral("/Contents/Info.plist"), "<?xml <plist");
+                        return bundle;
+                    }},
+        // Opening a FIFO for reading waits for a writer: these must not be opened that way.
+        GenericCase{"InfoPlistIsAFifo",
+                    [](const QString& dir) {
+                        const QString bundle =
+                            makeIconBundle(dir, QStringLiteral("Pipe"), greenIcns());
+                        makeFifo(bundle + QStringLiteral("/Contents/Info.plist"));
+                        return bundle;
+                    }},
+        GenericCase{"IconFileIsAFifo",
+                    [](const QString& dir) {
+                        const QString bundle =
+                            makeIconBundle(dir, QStringLiteral("Pipe"), greenIcns());
+                        makeFifo(bundle + QStringLiteral("/Contents/Resources/AppIcon.icns"));
+                        return bundle;
+                    }},
+        GenericCase{"InfoPlistNestedTooDeep",
+                    [](const QString& dir) {
+                        const QString bundle =
+                            makeIconBundle(dir, QStringLiteral("Deep"), greenIcns());
+                        BinaryPlist deep;
+                        const int icon =
+                            deep.dict({{deep.ascii("CFBundleIconFile"), deep.ascii("AppIcon")},
+                                       {deep.ascii("Nested"), deep.nestedArrays(100'000)}});
+                        writeAll(bundle + QStringLiteral("/Contents/Info.plist"), deep.file(icon));
                         return bundle;
                     }}),
     CaseName());

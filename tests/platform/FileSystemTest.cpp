@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -39,6 +40,63 @@ bool present(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
+
+// ---- Reading outside files ----
+
+struct ReadCase {
+    const char* name;
+    std::function<QString(const TempHome&)> make; // returns the path to read
+    qint64 maxBytes;
+    std::optional<QByteArray> expected;
+};
+
+class FileSystemRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(FileSystemRead, GivesTheWholeRegularFileOrNothing) {
+    TempHome home;
+    EXPECT_EQ(FileSystem::readFile(GetParam().make(home), GetParam().maxBytes),
+              GetParam().expected);
+}
+
+QString fifo(const TempHome& home) {
+    const QString path = home.file(QStringLiteral("fifo"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+}
+QString fileOf(const TempHome& home, const QByteArray& bytes) {
+    writeAll(home.file(QStringLiteral("Info.plist")), bytes);
+    return home.file(QStringLiteral("Info.plist"));
+}
+const QByteArray kBytes("<plist>\0\xff\n", 10);
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileSystemRead,
+    ::testing::Values(
+        ReadCase{"RegularFile", [](const TempHome& h) { return fileOf(h, kBytes); }, 10, kBytes},
+        ReadCase{"EmptyFile", [](const TempHome& h) { return fileOf(h, {}); }, 0, QByteArray()},
+        ReadCase{"LinkToRegularFile",
+                 [](const TempHome& h) {
+                     symlink(fileOf(h, kBytes), h.file(QStringLiteral("link")));
+                     return h.file(QStringLiteral("link"));
+                 },
+                 64, kBytes},
+        ReadCase{"LargerThanTheLimit", [](const TempHome& h) { return fileOf(h, kBytes); }, 9,
+                 std::nullopt},
+        ReadCase{"Missing", [](const TempHome& h) { return h.file(QStringLiteral("gone")); }, 64,
+                 std::nullopt},
+        ReadCase{"EmptyPath", [](const TempHome&) { return QString(); }, 64, std::nullopt},
+        ReadCase{"Folder", [](const TempHome& h) { return h.path(); }, 64, std::nullopt},
+        // Opened without waiting for a writer, then turned away.
+        ReadCase{"Fifo", fifo, 64, std::nullopt},
+        ReadCase{"LinkToFifo",
+                 [](const TempHome& h) {
+                     symlink(fifo(h), h.file(QStringLiteral("link")));
+                     return h.file(QStringLiteral("link"));
+                 },
+                 64, std::nullopt},
+        ReadCase{"CharacterDevice", [](const TempHome&) { return QStringLiteral("/dev/zero"); }, 64,
+                 std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Trash ----
 

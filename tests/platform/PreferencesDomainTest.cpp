@@ -1,11 +1,16 @@
 #include "platform/PreferencesDomain.h"
+#include "platform/HostilePlists.h"
 #include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +96,94 @@ TEST_F(PreferencesDomainTest, UserDefaultsLiveInTheProgramsDomain) {
     EXPECT_EQ(UserDefaults::boolean(QStringLiteral("didFirstRun")), true);
     EXPECT_EQ(UserDefaults::boolean(QStringLiteral("namePrefix")), std::nullopt)
         << "a value of another type";
+}
+
+// Sets the key, synchronises, and tells whether the domain's folder holds a set-aside copy.
+bool setAside(PreferencesDomain& domain, const QString& folder) {
+    domain.setValue(QStringLiteral("k"), Plist::string(QStringLiteral("v")));
+    domain.synchronize();
+    return !QDir(folder)
+                .entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries | QDir::System)
+                .isEmpty();
+}
+
+struct UnreadableCase {
+    const char* name;
+    // Puts something that is no regular file at the path.
+    std::function<void(const QString& path)> make;
+};
+
+class UnreadableDomainFile : public testing::TestWithParam<UnreadableCase> {};
+
+// Read as empty, and left as it is: replacing it would lose what could not be read.
+TEST_P(UnreadableDomainFile, ReadsAsEmptyAndIsNeverWritten) {
+    TempHome home;
+    const QString folder = home.file(QStringLiteral("Library/Preferences"));
+    const QString path = folder + QStringLiteral("/test.domain.plist");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    GetParam().make(path);
+    const auto entries = [&] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    PreferencesDomain domain(QStringLiteral("test.domain"));
+    domain.synchronize();
+    EXPECT_FALSE(domain.copyValue(QStringLiteral("kept")));
+    EXPECT_FALSE(setAside(domain, folder));
+    EXPECT_FALSE(domain.copyValue(QStringLiteral("k"))) << "the change is dropped";
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(QFileInfo(path).isFile()) << "nothing was written in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableDomainFile,
+    testing::Values(UnreadableCase{"Fifo",
+                                   [](const QString& path) {
+                                       ASSERT_EQ(
+                                           ::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                                   }},
+                    UnreadableCase{"LinkToFifo",
+                                   [](const QString& path) {
+                                       const QString fifo =
+                                           QFileInfo(path).absolutePath() + QStringLiteral("/fifo");
+                                       ASSERT_EQ(
+                                           ::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+                                       ASSERT_TRUE(QFile::link(fifo, path));
+                                   }},
+                    UnreadableCase{"Folder",
+                                   [](const QString& path) {
+                                       ASSERT_TRUE(QDir().mkpath(path));
+                                       writeAll(path + QStringLiteral("/inside"), "kept");
+                                   }}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(PreferencesDomainTest, RefusedFileIsLeftAloneUntilItIsReplaced) {
+    const QByteArray refused = xmlDock("\t<key>extra</key>\n\t<string>x&#0;y</string>\n");
+    writeAll(file(), refused);
+    PreferencesDomain domain(QStringLiteral("test.domain"));
+    domain.synchronize();
+    EXPECT_FALSE(domain.copyValue(QStringLiteral("persistent-apps")));
+    const QString folder = QFileInfo(file()).absolutePath();
+    EXPECT_FALSE(setAside(domain, folder));
+    EXPECT_EQ(readAll(file()), refused);
+
+    // Once the file is one that can be read, writes go through again.
+    QThread::msleep(5);
+    writeAll(file(), xmlDock());
+    EXPECT_FALSE(setAside(domain, folder));
+    const std::optional<Plist> stored = Plist::readFile(file());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(PlistNode::string(PlistNode::member(stored->get(), "k")), QStringLiteral("v"));
+    EXPECT_TRUE(PlistNode::isArray(PlistNode::member(stored->get(), "persistent-apps")));
+}
+
+// A property list, but no dictionary of preferences: not ours to replace.
+TEST_F(PreferencesDomainTest, PlistOtherThanADictionaryIsLeftAlone) {
+    const QByteArray array = "<plist version=\"1.0\"><array><string>a</string></array></plist>";
+    writeAll(file(), array);
+    PreferencesDomain domain(QStringLiteral("test.domain"));
+    EXPECT_FALSE(setAside(domain, QFileInfo(file()).absolutePath()));
+    EXPECT_EQ(readAll(file()), array);
 }
 
 } // namespace
