@@ -1,5 +1,6 @@
 #include "LauncherDelegate.h"
 
+#include "InstanceClient.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
 
@@ -89,9 +90,12 @@ void LauncherDelegate::send(const QString& host, const QueryItems& items) {
         }
         return;
     }
-    handler->open(url);
+    // A running main program takes the URL from its socket; the handler is started only when
+    // none does.
+    if (InstanceClient::deliver(url.toEncoded()) == InstanceClient::Delivery::NotTaken)
+        handler->open(url);
     quit(3);
-    // Starting the handler is the completion; whether it started is not looked at.
+    // The answer or the handler's start is the completion; whether it worked is not looked at.
     quit(0.1);
 }
 

@@ -1,14 +1,46 @@
 // Entry point of the main program: one command-line mode, or the menu-bar program.
 #include "platform/AppBundle.h"
+#include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "shell/CommandLine.h"
+#include "shell/UrlSink.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 // The program logs nothing; Qt's own diagnostics are dropped too.
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The launcher URLs among the start's arguments, in order.
+QStringList launcherUrls(const QStringList& args) {
+    QStringList urls;
+    for (const QString& arg : args.mid(1)) {
+        if (arg.startsWith(QLatin1String("corvella:")))
+            urls.append(arg);
+    }
+    return urls;
+}
+
+// The exit status of a start that reached the instance: 0 when it took the messages or is still
+// busy (it reads them once it is free), 1 when it dropped one.
+int handedOver(InstanceChannel::Delivery delivery) {
+    return delivery == InstanceChannel::Delivery::NotTaken ? 1 : 0;
+}
+
+// Another start holds the instance but does not listen yet: it is between taking the lock and
+// listening. Hands over once it listens.
+int handOverOnceListening(const QStringList& urls) {
+    for (QDeadlineTimer deadline(3000); !deadline.hasExpired(); QThread::msleep(50)) {
+        const InstanceChannel::Delivery delivery = InstanceChannel::deliver(urls);
+        if (delivery != InstanceChannel::Delivery::NoInstance)
+            return handedOver(delivery);
+    }
+    return 1;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -30,10 +62,28 @@ int main(int argc, char** argv) {
         return CommandLine::run(mode, args);
     }
 
+    // One menu-bar program per user: a running one takes this start's URLs (or, without any, a
+    // reopen) before anything of this one is set up.
+    const QStringList urls = launcherUrls(args);
+    const InstanceChannel::Delivery delivery = InstanceChannel::deliver(urls);
+    if (delivery != InstanceChannel::Delivery::NoInstance)
+        return handedOver(delivery);
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstanceChannel channel;
+    // Without a private folder there is no channel; the program still runs, on its own.
+    if (!channel.listen() && InstanceChannel::socketPath())
+        return handOverOnceListening(urls);
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [](const QString& url) { routeUrls({url}); });
+    QObject::connect(&channel, &InstanceChannel::reopenRequested, [] { reopen(); });
+
     // Like Launch Services on a program's start: the bundle claims the "corvella" scheme.
     LaunchServices::registerBundle(AppBundle::mainBundle());
+    // The start's own URLs are routed once launching has finished, as later ones are.
+    if (!urls.isEmpty())
+        QTimer::singleShot(0, [urls] { routeUrls(urls); });
     app.exec();
     return 0;
 }

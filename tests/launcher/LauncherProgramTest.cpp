@@ -3,10 +3,12 @@
 #include "DockEvents.h"
 #include "XvfbServer.h"
 
+#include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 #include "support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,12 @@
 
 #include <cstring>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -156,6 +164,19 @@ class LauncherProgram : public ::testing::Test {
         process->start(bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), files);
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
+    }
+
+    // Runs the launcher while this process serves its event loop (and so a channel in it).
+    Outcome runServing(const QString& bundle, const QStringList& files = {}) {
+        QProcess* process = start(bundle, files);
+        QDeadlineTimer deadline(10000);
+        while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            process->waitForFinished(5);
+        }
+        EXPECT_EQ(process->state(), QProcess::NotRunning) << "the launcher did not end";
+        return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                process->readAllStandardError()};
     }
 
     Outcome run(const QString& bundle, const QStringList& files = {},
@@ -302,6 +323,60 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "corvella://show?x=812&y=797&group="}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// With the main program running, every event goes straight to its socket and no handler is
+// started.
+class LauncherDelivers : public LauncherProgram, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(LauncherDelivers, OneUrlToTheRunningProgram) {
+    registerRecorder();
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    ASSERT_TRUE(channel.listen());
+    const QString bundle = makeLauncher(QStringLiteral("Video.app"), GetParam().info);
+    const Outcome result = runServing(bundle, GetParam().files);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardError, QByteArray());
+    EXPECT_EQ(received, QStringList(QString::fromUtf8(GetParam().url)));
+    EXPECT_FALSE(QFile::exists(recordFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherProgramTest, LauncherDelivers,
+    ::testing::Values(SendCase{"GroupClick",
+                               launcherInfo("show", kGroupID),
+                               {},
+                               "corvella://show?x=812&y=797&group=3fa85f64"},
+                      SendCase{"PlusDrop",
+                               launcherInfo("new", {}),
+                               {QStringLiteral("/Apps/A B.app"), QStringLiteral("/Apps/Ü&=.app")},
+                               "corvella://new?x=812&y=797&path=%2FApps%2FA%20B.app"
+                               "&path=%2FApps%2F%C3%9C%26%3D.app"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The socket file of a main program that was killed answers nothing: the handler is started.
+TEST_F(LauncherProgram, StaleSocketStartsTheHandler) {
+    registerRecorder();
+    {
+        InstanceChannel channel;
+        ASSERT_TRUE(channel.listen());
+    }
+    const std::optional<QString> socket = InstanceChannel::socketPath();
+    ASSERT_TRUE(socket);
+    const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, QFile::encodeName(*socket).constData());
+    ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(dead);
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    EXPECT_EQ(run(bundle).exitCode, 0);
+    EXPECT_EQ(records(1),
+              QStringList(QStringLiteral("corvella://show?x=812&y=797&group=3fa85f64")));
+}
 
 TEST_F(LauncherProgram, DroppedPathsArriveAsTheSameTexts) {
     registerRecorder();

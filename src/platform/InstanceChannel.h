@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+class QSocketNotifier;
+
+// The menu-bar program is the only instance per user. It listens on a local socket in a private
+// folder; a later start hands its URLs (or a reopen request) to it and exits.
+//
+// The wire format, the folder rules and the limits are an interface shared with the launcher
+// program, which speaks it without this code: docs/url-handover.md.
+class InstanceChannel : public QObject {
+    Q_OBJECT
+  public:
+    explicit InstanceChannel(QObject* parent = nullptr);
+    ~InstanceChannel() override;
+    // Hands the URLs to the running instance, one message each, in order; with no URLs, asks it
+    // to reopen. True when an instance took every message.
+    static bool handOver(const QStringList& urls);
+    // Becomes the instance: false when another instance is already listening (or no private
+    // folder can be had).
+    bool listen();
+    // The socket's path: $XDG_RUNTIME_DIR/corvella/instance.sock when XDG_RUNTIME_DIR is a folder
+    // owned by the user without group or other access, else <tmp>/corvella-<uid>/instance.sock;
+    // the folder is made 0700 and checked (a real folder, not a link, owned by the user, mode
+    // 0700) before use.
+    static std::optional<QString> socketPath();
+
+    // What became of a hand-over.
+    enum class Delivery {
+        Taken,      // the instance answered every message
+        NoInstance, // nothing of ours listens, or no private folder: nothing was taken
+        NotTaken,   // the instance closed without answering a message (it dropped it), or the
+                    // message could not be sent whole
+        Unanswered, // a message went out whole but no answer came in time: the instance is busy
+                    // and takes it once it reads
+    };
+    // handOver, saying what happened when not every message was taken.
+    static Delivery deliver(const QStringList& urls);
+
+    // The largest URL a message carries, in bytes of UTF-8.
+    static constexpr qint64 maxMessageBytes = 64 * 1024;
+    // The most bytes one connection may send, headers included.
+    static constexpr qint64 maxConnectionBytes = 1024 * 1024;
+    // A connection that does not complete a message within this is closed.
+    static constexpr int idleTimeoutMs = 2000;
+
+  Q_SIGNALS:
+    void urlReceived(const QString& url); // one per accepted message, in arrival order
+    void reopenRequested();
+
+  private:
+    class Connection;
+
+    void accept();
+    void serve(Connection* connection);
+    bool take(Connection* connection);
+    void close(Connection* connection);
+    void deliverPending();
+
+    QByteArray path;
+    int lockFile = -1;
+    int listener = -1;
+    QSocketNotifier* notifier = nullptr;
+    int connections = 0;
+    // Accepted messages not yet announced, oldest first; nothing stands for a reopen.
+    std::deque<std::optional<QString>> pending;
+    bool delivering = false;
+};

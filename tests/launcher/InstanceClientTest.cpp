@@ -1,0 +1,269 @@
+// The launcher's own client of the hand-over, against the main program's channel over real
+// sockets: the two share no code, so they must agree on where the socket is and on the bytes.
+#include "InstanceClient.h"
+
+#include "platform/InstanceChannel.h"
+#include "support/TempHome.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include "launcher/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
+
+// Found by argument-dependent lookup, so failures name the outcome.
+namespace InstanceClient {
+void PrintTo(Delivery delivery, std::ostream* out) {
+    *out << (delivery == Delivery::Taken        ? "Taken"
+             : delivery == Delivery::Unanswered ? "Unanswered"
+                                                : "NotTaken");
+}
+} // namespace InstanceClient
+
+namespace {
+
+using Delivery = InstanceClient::Delivery;
+
+const QByteArray kShow = "corvella://show?x=812&y=797&group=3fa85f64";
+
+// Runs the event loop until `done` holds or 15 seconds have passed.
+void serveUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(15000);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Delivers from another thread while this one serves the channel.
+Delivery deliverServing(const QByteArray& url) {
+    std::atomic<bool> finished = false;
+    Delivery delivery = Delivery::NotTaken;
+    std::thread worker([&] {
+        delivery = InstanceClient::deliver(url);
+        finished = true;
+    });
+    serveUntil([&] { return finished.load(); });
+    worker.join();
+    return delivery;
+}
+
+// A socket bound at the path; it listens when asked, and never accepts.
+int bindAt(const QByteArray& path, bool listening) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    if (listening) {
+        EXPECT_EQ(::listen(fd, 4), 0);
+    }
+    return fd;
+}
+
+class InstanceClientTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        savedTmp =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        QDir().mkpath(home.file(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(home.file(QStringLiteral("tmp"))));
+    }
+    void TearDown() override {
+        if (savedTmp)
+            qputenv("TMPDIR", *savedTmp);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    // The socket path the main program uses, its folder made.
+    QByteArray socket() const { return QFile::encodeName(*InstanceChannel::socketPath()); }
+
+    TempHome home;
+    std::optional<QByteArray> savedTmp;
+};
+
+// ---- The same socket as the main program ----
+
+struct PathCase {
+    const char* name;
+    std::function<void(InstanceClientTest&)> prepare;
+    bool socket; // whether there is one at all
+};
+void PrintTo(const PathCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class SamePath : public InstanceClientTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(SamePath, AsTheMainProgram) {
+    GetParam().prepare(*this);
+    // The launcher never makes the folder: before the main program has, there is no socket.
+    const std::optional<QByteArray> before = InstanceClient::socketPath();
+    const std::optional<QString> program = InstanceChannel::socketPath();
+    const std::optional<QByteArray> after = InstanceClient::socketPath();
+    ASSERT_EQ(program.has_value(), GetParam().socket);
+    EXPECT_EQ(before, std::nullopt);
+    EXPECT_EQ(after, program ? std::optional(QFile::encodeName(*program)) : std::nullopt);
+}
+
+void setRuntime(const QByteArray& value) {
+    qputenv("XDG_RUNTIME_DIR", value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstanceClient, SamePath,
+    ::testing::Values(
+        PathCase{"PrivateRuntime", [](InstanceClientTest&) {}, true},
+        PathCase{"RuntimeWithDotsAndSlashes",
+                 [](InstanceClientTest& test) {
+                     setRuntime(QFile::encodeName(test.home.path()) + "/./tmp/..//.runtime/");
+                 },
+                 true},
+        PathCase{"NoRuntime", [](InstanceClientTest&) { qunsetenv("XDG_RUNTIME_DIR"); }, true},
+        PathCase{"RelativeRuntime", [](InstanceClientTest&) { setRuntime(".runtime"); }, true},
+        PathCase{"RuntimeOpenToOthers",
+                 [](InstanceClientTest& test) {
+                     ::chmod(QFile::encodeName(test.home.file(QStringLiteral(".runtime"))), 0705);
+                 },
+                 true},
+        PathCase{"RuntimeTooDeep",
+                 [](InstanceClientTest& test) {
+                     const QString deep = test.home.file(QString(90, QLatin1Char('d')));
+                     QDir().mkpath(deep);
+                     ::chmod(QFile::encodeName(deep), 0700);
+                     setRuntime(QFile::encodeName(deep));
+                 },
+                 true},
+        PathCase{"TmpWithTrailingSlash",
+                 [](InstanceClientTest&) {
+                     qunsetenv("XDG_RUNTIME_DIR");
+                     qputenv("TMPDIR", qgetenv("TMPDIR") + "/");
+                 },
+                 true},
+        PathCase{"FallbackMadeOpen",
+                 [](InstanceClientTest&) {
+                     qunsetenv("XDG_RUNTIME_DIR");
+                     const QByteArray folder =
+                         qgetenv("TMPDIR") + "/corvella-" + QByteArray::number(::geteuid());
+                     ::mkdir(folder, 0700);
+                     ::chmod(folder, 0770);
+                 },
+                 false},
+        PathCase{"RuntimeFolderIsALink",
+                 [](InstanceClientTest& test) {
+                     const QString elsewhere = test.home.file(QStringLiteral("elsewhere"));
+                     QDir().mkpath(elsewhere);
+                     ::chmod(QFile::encodeName(elsewhere), 0700);
+                     QFile::link(elsewhere, test.home.file(QStringLiteral(".runtime/corvella")));
+                 },
+                 false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Delivering ----
+
+TEST_F(InstanceClientTest, RunningProgramTakesTheUrl) {
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    ASSERT_TRUE(channel.listen());
+    EXPECT_EQ(deliverServing(kShow), Delivery::Taken);
+    // A URL of the largest size the program takes.
+    const QByteArray largest = "corvella://new?x=" + QByteArray(64 * 1024 - 17, '1');
+    EXPECT_EQ(deliverServing(largest), Delivery::Taken);
+    EXPECT_EQ(received, QStringList({QString::fromLatin1(kShow), QString::fromLatin1(largest)}));
+}
+
+TEST_F(InstanceClientTest, UrlTheProgramRefusesIsNotTaken) {
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    ASSERT_TRUE(channel.listen());
+    EXPECT_EQ(deliverServing("https://example.com/"), Delivery::NotTaken);
+    EXPECT_EQ(deliverServing("corvella://new?x=" + QByteArray(64 * 1024 - 16, '1')),
+              Delivery::NotTaken);
+    EXPECT_EQ(received, QStringList());
+}
+
+TEST_F(InstanceClientTest, NothingListeningIsNotTaken) {
+    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+    // The socket of a program that was killed.
+    const int dead = bindAt(socket(), false);
+    ::close(dead);
+    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+}
+
+// A program that is alive but does not get to its socket in time: the URL waits there for it,
+// and the handler is not started to hand it over a second time.
+TEST_F(InstanceClientTest, BusyProgramLeavesTheUrlUnanswered) {
+    const int busy = bindAt(socket(), true);
+    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::Unanswered);
+    const int peer = ::accept(busy, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    char bytes[128] = {};
+    const ssize_t count = ::recv(peer, bytes, sizeof bytes, 0);
+    EXPECT_EQ(QByteArray(bytes, static_cast<int>(count)), QByteArray("U\0\0\0\x2a", 5) + kShow);
+    ::close(peer);
+    ::close(busy);
+}
+
+TEST_F(InstanceClientTest, ListenerOfAnotherUserGetsNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const QByteArray path = socket();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // Binds in our folder, then listens as another user: 0 when its one connection ends without
+    // a byte, 1 when bytes came, 2 when nobody connected.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = bindAt(path, false);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(3);
+        ::write(ready[1], "r", 1);
+        pollfd waitConnection{fd, POLLIN, 0};
+        if (::poll(&waitConnection, 1, 10000) != 1)
+            ::_exit(2);
+        const int peer = ::accept(fd, nullptr, nullptr);
+        pollfd waitBytes{peer, POLLIN, 0};
+        char buffer[64];
+        if (::poll(&waitBytes, 1, 10000) == 1 && ::recv(peer, buffer, sizeof buffer, 0) > 0) {
+            ::send(peer, "\x06", 1, MSG_NOSIGNAL);
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+
+    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
