@@ -70,6 +70,41 @@ TEST(LauncherCoreTest, RootPositionsFlipAroundThePrimaryHeight) {
                           {QStringLiteral("y"), QStringLiteral("-3")}}));
 }
 
+// RandR's screens in the server's order, on a root window 1024 pixels high, and the height Qt's
+// xcb plugin gives the primary screen.
+struct PrimaryCase {
+    const char* name;
+    std::vector<Pointer::RandrScreen> screens;
+    double height;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const PrimaryCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class PrimaryHeight : public ::testing::TestWithParam<PrimaryCase> {};
+
+TEST_P(PrimaryHeight, PickedAsQtPicksThePrimaryScreen) {
+    EXPECT_EQ(Pointer::primaryHeight(GetParam().screens, 1024), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherCoreTest, PrimaryHeight,
+    ::testing::Values(
+        PrimaryCase{"MarkedPrimary", {{1280, 1024, false}, {1280, 800, true}}, 800},
+        PrimaryCase{"NoneMarkedTakesTheFirst",
+                    {{1280, 700, false}, {1280, 1024, false}, {1920, 1080, false}},
+                    700},
+        // A monitor marked primary, then one showing the primary output: Qt keeps the last.
+        PrimaryCase{
+            "LastMarkedWins", {{1280, 800, true}, {1280, 1024, false}, {1280, 650, true}}, 650},
+        PrimaryCase{"OneScreenBelowTheRootHeight", {{1024, 600, false}}, 600},
+        PrimaryCase{"NoScreensTakesTheRoot", {}, 1024},
+        PrimaryCase{
+            "PrimaryWithoutHeightTakesTheRoot", {{1280, 700, false}, {1280, 0, true}}, 1024},
+        PrimaryCase{"PrimaryWithoutWidthTakesTheRoot", {{0, 700, false}}, 1024}),
+    [](const auto& testCase) { return caseName(testCase.param.name); });
+
 TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
     // "group" without "=" would count as absent; with it, as the empty text.
     const QUrl url =

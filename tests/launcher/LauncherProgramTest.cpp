@@ -12,7 +12,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
@@ -26,6 +28,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -377,6 +380,139 @@ TEST_F(LauncherProgram, StaleSocketStartsTheHandler) {
     EXPECT_EQ(records(1),
               QStringList(QStringLiteral("corvella://show?x=812&y=797&group=3fa85f64")));
 }
+
+// A click on a server whose screens xrandr has set up, at a pointer position in X11 root-window
+// coordinates. Xvfb has one output and one CRTC; screens of different heights side by side are
+// RandR 1.5 monitors, which are what Qt's xcb plugin makes its screens of on such a server.
+struct ScreensCase {
+    const char* name;
+    QSize root;
+    const char* serverArguments; // more options for Xvfb, separated by spaces
+    // The arguments of each xrandr run, in order; "*" before a monitor's name makes it primary.
+    std::vector<const char*> xrandr;
+    QPoint pointer;
+    const char* url;
+    // What the main program reads on the same server; empty where Qt's answer is not the model.
+    QByteArray mainProgram;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const ScreensCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class LauncherOnScreens : public LauncherProgram,
+                          public ::testing::WithParamInterface<ScreensCase> {
+  protected:
+    void SetUp() override {
+        LauncherProgram::SetUp();
+        server = std::make_unique<XvfbServer>(GetParam().root.width(), GetParam().root.height(),
+                                              words(GetParam().serverArguments));
+        ASSERT_TRUE(server->running()) << "Xvfb did not start";
+        // Held open to the end: the server resets, monitors and all, when its last client leaves.
+        serverDisplay = XOpenDisplay(server->display().toLocal8Bit().constData());
+        ASSERT_NE(serverDisplay, nullptr);
+        for (const char* run : GetParam().xrandr) {
+            const QStringList arguments = words(run);
+            QProcess xrandr;
+            xrandr.setProcessEnvironment(environment(server->display()));
+            xrandr.start(QStringLiteral("xrandr"), arguments);
+            ASSERT_TRUE(xrandr.waitForFinished(10000)) << "xrandr did not run";
+            ASSERT_EQ(xrandr.exitCode(), 0) << arguments.join(QLatin1Char(' ')).toStdString()
+                                            << ": " << xrandr.readAllStandardError().toStdString();
+        }
+        XWarpPointer(serverDisplay, None, DefaultRootWindow(serverDisplay), 0, 0, 0, 0,
+                     GetParam().pointer.x(), GetParam().pointer.y());
+        XSync(serverDisplay, False);
+    }
+
+    void TearDown() override {
+        if (serverDisplay)
+            XCloseDisplay(serverDisplay);
+        LauncherProgram::TearDown();
+    }
+
+    static QStringList words(const char* text) {
+        return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+
+    // The pointer as the main program converts it, "x y" in points.
+    QByteArray mainProgramPointer() const {
+        QProcess program;
+        program.setProcessEnvironment(environment(server->display()));
+        program.start(QStringLiteral(CORVELLA_MAIN_POINTER));
+        EXPECT_TRUE(program.waitForFinished(10000)) << "the main program's pointer did not come";
+        return program.readAllStandardOutput().trimmed();
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    Display* serverDisplay = nullptr;
+};
+
+TEST_P(LauncherOnScreens, ClickConvertsWithThePrimaryScreensHeight) {
+    registerRecorder();
+    const QString bundle =
+        makeLauncher(QStringLiteral("Video.app"), launcherInfo("show", kGroupID));
+    EXPECT_EQ(run(bundle, {}, server->display()).exitCode, 0);
+    EXPECT_EQ(records(1), QStringList(QString::fromUtf8(GetParam().url)));
+    if (!GetParam().mainProgram.isEmpty()) {
+        EXPECT_EQ(mainProgramPointer(), GetParam().mainProgram);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LauncherProgramTest, LauncherOnScreens,
+    ::testing::Values(
+        // The pointer on the taller screen, below the primary one's height.
+        ScreensCase{"PrimaryMonitorBesideATallerOne",
+                    {2560, 1024},
+                    "",
+                    {"--setmonitor Tall 1280/339x1024/271+0+0 screen",
+                     "--setmonitor *Short 1280/339x800/212+1280+0 none"},
+                    {300, 900},
+                    "corvella://show?x=300&y=-100&group=3fa85f64",
+                    "300 -100"},
+        ScreensCase{"FirstMonitorWhenNoneIsPrimary",
+                    {2560, 1024},
+                    "",
+                    {"--setmonitor Short 1280/339x700/185+0+0 screen",
+                     "--setmonitor Tall 1280/339x1024/271+1280+0 none"},
+                    {1500, 3},
+                    "corvella://show?x=1500&y=697&group=3fa85f64",
+                    "1500 697"},
+        // Qt counts the monitor showing the primary output as primary too, and keeps the last.
+        ScreensCase{"MonitorOfThePrimaryOutputAfterAMarkedOne",
+                    {2560, 1024},
+                    "",
+                    {"--output screen --primary", "--setmonitor *Tall 1280/339x1024/271+0+0 none",
+                     "--setmonitor Short 1280/339x650/172+1280+0 screen"},
+                    {1500, 3},
+                    "corvella://show?x=1500&y=647&group=3fa85f64",
+                    "1500 647"},
+        ScreensCase{"PrimaryOutputSmallerThanTheRoot",
+                    {1280, 800},
+                    "",
+                    {"--newmode small 49 1024 1072 1168 1312 600 603 613 624",
+                     "--addmode screen small",
+                     "--fb 1280x800 --output screen --mode small --primary"},
+                    {812, 3},
+                    "corvella://show?x=812&y=597&group=3fa85f64",
+                    "812 597"},
+        // No screen shows anything: the root window stands in (Qt makes a screen of no size).
+        ScreensCase{"NoActiveScreenTakesTheRoot",
+                    {1280, 800},
+                    "",
+                    {"--fb 1280x800 --output screen --off"},
+                    {812, 3},
+                    "corvella://show?x=812&y=797&group=3fa85f64",
+                    {}},
+        ScreensCase{"WithoutRandRTakesTheRoot",
+                    {1280, 800},
+                    "-extension RANDR",
+                    {},
+                    {812, 3},
+                    "corvella://show?x=812&y=797&group=3fa85f64",
+                    "812 797"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LauncherProgram, DroppedPathsArriveAsTheSameTexts) {
     registerRecorder();

@@ -2,16 +2,17 @@
 
 #include <QStandardPaths>
 
-XvfbServer::XvfbServer(int width, int height) {
+XvfbServer::XvfbServer(int width, int height, const QStringList& serverArguments) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
         return;
     // -displayfd: the server picks a free display itself and prints its number when ready.
     process.setProgram(xvfb);
-    process.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                          QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("%1x%2x24").arg(width).arg(height)});
+    process.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                     QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("%1x%2x24").arg(width).arg(height)} +
+                         serverArguments);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(5000))
