@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Opening applications, and the program as a whole coming to the front or stepping back.
+namespace Workspace {
+
+// Opens an app bundle: starts its Contents/MacOS/<CFBundleExecutable> (from Contents/Info.plist),
+// detached, in its own session, with no standard input. Nothing on success, else the error text
+// to show: "The application “Name” can't be opened." and the reason. An executable name that
+// leaves Contents/MacOS (a "/" or "..") is refused with that error text too.
+std::optional<QString> openApplication(const QString& bundlePath);
+
+// The program brought to the front (its own windows raised and activated; windows that
+// hideProgram() hid are shown again) or hidden (its own top-level windows hidden; the previously
+// active window of another program gets the focus back).
+void activateProgram();
+void hideProgram();
+// One of the program's own windows has the focus.
+bool isProgramActive();
+
+} // namespace Workspace
