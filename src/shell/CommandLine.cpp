@@ -2,11 +2,11 @@
 
 #include "dock/DockPrefs.h"
 #include "model/GroupNames.h"
-#include "store/Store.h"
 #include "platform/Aliases.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
 #include "shell/MakeAppIcon.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QFileInfo>

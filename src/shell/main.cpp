@@ -1,9 +1,11 @@
 // Entry point of the main program: one command-line mode, or the menu-bar program.
+#include "panel/PanelController.h"
 #include "platform/AppBundle.h"
 #include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
+#include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
-#include "shell/UrlSink.h"
+#include "views/PanelRoot.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -75,15 +77,20 @@ int main(int argc, char** argv) {
     // Without a private folder there is no channel; the program still runs, on its own.
     if (!channel.listen() && InstanceChannel::socketPath())
         return handOverOnceListening(urls);
+    AppDelegate delegate;
     QObject::connect(&channel, &InstanceChannel::urlReceived,
-                     [](const QString& url) { routeUrls({url}); });
-    QObject::connect(&channel, &InstanceChannel::reopenRequested, [] { reopen(); });
+                     [&delegate](const QString& url) { delegate.open({url}); });
+    QObject::connect(&channel, &InstanceChannel::reopenRequested,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    PanelController::setContentFactory(
+        [](PanelState& state) { return new PanelRoot(state, false); });
 
     // Like Launch Services on a program's start: the bundle claims the "corvella" scheme.
     LaunchServices::registerBundle(AppBundle::mainBundle());
+    delegate.applicationWillFinishLaunching();
     // The start's own URLs are routed once launching has finished, as later ones are.
     if (!urls.isEmpty())
-        QTimer::singleShot(0, [urls] { routeUrls(urls); });
+        QTimer::singleShot(0, [&delegate, urls] { delegate.open(urls); });
     app.exec();
     return 0;
 }

@@ -1,0 +1,227 @@
+#include "panel/PanelController.h"
+
+#include "panel/CVPanel.h"
+#include "panel/PanelPlacement.h"
+#include "platform/Dialogs.h"
+#include "platform/GlobalMouseMonitor.h"
+#include "platform/LocalKeyMonitor.h"
+#include "platform/Screens.h"
+#include "platform/Workspace.h"
+#include "store/Store.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+PanelController::ContentFactory& contentFactory() {
+    static PanelController::ContentFactory factory;
+    return factory;
+}
+
+bool isTextView(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+const QString kApplications = QStringLiteral("/Applications");
+
+} // namespace
+
+PanelController& PanelController::shared() {
+    static PanelController* controller = new PanelController;
+    return *controller;
+}
+
+void PanelController::setContentFactory(ContentFactory factory) {
+    contentFactory() = std::move(factory);
+}
+
+PanelController::PanelController() {
+    // Each announcement comes just before its change; the refit runs after it.
+    connect(&Store::shared(), &Store::groupsWillChange, this, &PanelController::queueRefit);
+    connect(&panelState, &PanelState::willChange, this, &PanelController::queueRefit);
+}
+
+QWidget* PanelController::window() const {
+    return panel;
+}
+
+bool PanelController::isShown() const {
+    return panel && panel->isVisible();
+}
+
+void PanelController::queueRefit() {
+    QTimer::singleShot(0, this, &PanelController::refit);
+}
+
+void PanelController::makePanel() {
+    panel = new CVPanel;
+    host = contentFactory() ? contentFactory()(panelState) : new QWidget;
+    panel->setContent(host);
+}
+
+void PanelController::present(Point at) {
+    anchorPoint = at;
+    if (!panel)
+        makePanel();
+    refit();
+    panel->show();
+    // The keyboard goes to the panel for its fields; the window the user was in gets it back
+    // when the panel closes.
+    Workspace::activateProgram();
+    installMonitors();
+    queueRefit();
+}
+
+void PanelController::refit() {
+    if (!panel || !host)
+        return;
+    if (host->layout())
+        host->layout()->activate();
+    const QSize fitting = host->sizeHint();
+    if (fitting.width() <= 10 || fitting.height() <= 10)
+        return;
+    const Rect frame =
+        PanelPlacement::frame(Size{double(fitting.width()), double(fitting.height())}, anchorPoint);
+    panel->setGeometry(Screens::toQt(frame).toRect());
+}
+
+void PanelController::close(bool outside) {
+    if (!isShown())
+        return;
+    if (outside) {
+        lastClose = Close{panelState.mode().closeKey(), {}};
+        lastClose->since.start();
+    }
+    panel->hide();
+    removeMonitors();
+    panelState.setPrefill({});
+    if (Workspace::isProgramActive())
+        Workspace::hideProgram();
+}
+
+bool PanelController::justClosed(const QString& key) {
+    const std::optional<Close> recorded = std::exchange(lastClose, std::nullopt);
+    return recorded && recorded->key == key && recorded->since.elapsed() < toggleWindowMs;
+}
+
+void PanelController::showNew(Point at, const QStringList& prefill) {
+    if (prefill.isEmpty() && justClosed(QStringLiteral("new")))
+        return;
+    panelState.setPrefill(prefill);
+    panelState.setMode(PanelState::Mode::newGroup());
+    present(at);
+}
+
+void PanelController::installMonitors() {
+    if (mouseMonitor)
+        return;
+    mouseMonitor = std::make_unique<GlobalMouseMonitor>();
+    connect(mouseMonitor.get(), &GlobalMouseMonitor::mouseEvent, this,
+            [this](GlobalMouseMonitor::Kind kind, Point location) {
+                onMouse(static_cast<int>(kind), location);
+            });
+    keyMonitor = std::make_unique<LocalKeyMonitor>([this](const QKeyEvent& event, QWindow* window) {
+        if (!panel || event.key() != Qt::Key_Escape || window != panel->windowHandle())
+            return false;
+        // A field being edited handles Escape itself.
+        if (isTextView(panel->focusWidget()))
+            return false;
+        close(false);
+        return true;
+    });
+}
+
+void PanelController::removeMonitors() {
+    pressAt.reset();
+    mouseMonitor.reset();
+    keyMonitor.reset();
+}
+
+void PanelController::onMouse(int kind, Point location) {
+    switch (static_cast<GlobalMouseMonitor::Kind>(kind)) {
+    case GlobalMouseMonitor::Kind::LeftDown:
+        pressAt = location;
+        break;
+    case GlobalMouseMonitor::Kind::LeftUp: {
+        const std::optional<Point> press = std::exchange(pressAt, std::nullopt);
+        if (press && std::hypot(location.x - press->x, location.y - press->y) < clickTravel)
+            close(true);
+        break;
+    }
+    case GlobalMouseMonitor::Kind::RightDown:
+    case GlobalMouseMonitor::Kind::OtherDown:
+        close(true);
+        break;
+    }
+}
+
+void PanelController::launch(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        Dialogs::beep();
+        return;
+    }
+    close(false);
+    if (const auto error = Workspace::openApplication(path)) {
+        Workspace::activateProgram();
+        Dialogs::showError(*error);
+    }
+}
+
+void PanelController::runModal(const std::function<bool()>& dialog) {
+    if (panel)
+        panel->hide();
+    removeMonitors();
+    Workspace::activateProgram();
+    if (dialog() && panel) {
+        panel->show();
+        Workspace::activateProgram();
+        installMonitors();
+        refit();
+        return;
+    }
+    panelState.setPrefill({});
+    Workspace::hideProgram();
+}
+
+void PanelController::chooseApps(const QString& groupID) {
+    runModal([&] {
+        if (const auto chosen = Dialogs::chooseApps(QStringLiteral("Add Apps to Group"),
+                                                    QStringLiteral("Add"), kApplications))
+            Store::shared().add(*chosen, groupID);
+        return true;
+    });
+}
+
+void PanelController::chooseAppsForPrefill() {
+    runModal([&] {
+        if (const auto chosen = Dialogs::chooseApps(QStringLiteral("Choose Apps for the New Group"),
+                                                    QStringLiteral("Choose"), kApplications))
+            panelState.setPrefill(Store::unique(panelState.prefill() + *chosen));
+        return true;
+    });
+}
+
+void PanelController::confirmDelete(const AppGroup& group) {
+    runModal([&] {
+        const int answer = Dialogs::runAlert(
+            QStringLiteral("Delete the \u201C") + group.name + QStringLiteral("\u201D group?"),
+            QStringLiteral("Its Dock icon goes away. The apps in it aren't touched."),
+            {QStringLiteral("Delete Group"), QStringLiteral("Cancel")}, true);
+        if (answer != 1000)
+            return true;
+        Store::shared().deleteGroup(group.id);
+        return false;
+    });
+}

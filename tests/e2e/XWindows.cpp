@@ -1,0 +1,99 @@
+#include "e2e/XWindows.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+struct XWindows::Connection {
+    xcb_connection_t* xcb = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t pidAtom = 0;
+};
+
+XWindows::XWindows(const QString& display) : connection(new Connection) {
+    int screenNumber = 0;
+    connection->xcb = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    if (xcb_connection_has_error(connection->xcb))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection->xcb));
+    connection->root = screens.data->root;
+    const char name[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection->xcb, xcb_intern_atom(connection->xcb, 0, std::strlen(name), name), nullptr);
+    if (atom)
+        connection->pidAtom = atom->atom;
+    std::free(atom);
+}
+
+XWindows::~XWindows() {
+    if (connection->xcb)
+        xcb_disconnect(connection->xcb);
+    delete connection;
+}
+
+bool XWindows::connected() const {
+    return connection->xcb && !xcb_connection_has_error(connection->xcb) && connection->pidAtom;
+}
+
+QList<QRect> XWindows::mappedWindowsOf(qint64 pid) const {
+    QList<QRect> found;
+    if (!connected())
+        return found;
+    xcb_connection_t* c = connection->xcb;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(c, xcb_query_tree(c, connection->root), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const xcb_window_t window = children[i];
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, connection->pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        const bool ours = property && xcb_get_property_value_length(property) == 4 &&
+                          *static_cast<const uint32_t*>(xcb_get_property_value(property)) == pid;
+        std::free(property);
+        if (!ours)
+            continue;
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!mapped)
+            continue;
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        if (geometry)
+            found.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+        std::free(geometry);
+    }
+    std::free(tree);
+    return found;
+}
+
+std::optional<QRect> XWindows::waitForWindowOf(qint64 pid, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QList<QRect> windows = mappedWindowsOf(pid);
+        if (windows.size() == 1)
+            return windows.first();
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return std::nullopt;
+}
+
+bool XWindows::waitUntilNoWindowOf(qint64 pid, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (mappedWindowsOf(pid).isEmpty())
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}

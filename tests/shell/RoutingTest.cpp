@@ -1,0 +1,289 @@
+// Launcher URLs routed by the delegate to the real panel controller and store, on the offscreen
+// platform, in one temporary HOME for the whole program (the store and the panel are the
+// program's single shared objects).
+#include "panel/PanelController.h"
+#include "platform/AppBundle.h"
+#include "platform/Screens.h"
+#include "shell/AppDelegate.h"
+#include "shell/LauncherUrl.h"
+#include "store/Store.h"
+#include "support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+TempHome& home() {
+    static TempHome* shared = new TempHome;
+    return *shared;
+}
+
+QString app(const char* name) {
+    return home().file(QStringLiteral("Apps/") + QString::fromLatin1(name) +
+                       QStringLiteral(".app"));
+}
+
+const AppGroup& workGroup() {
+    static const AppGroup group = [] {
+        home();
+        AppBundle::setMainExecutable(
+            QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
+        makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("A"));
+        makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("B"));
+        writeAll(home().file(QStringLiteral("Apps/notes.txt")), "text");
+        QFile::link(app("B"), home().file(QStringLiteral("Apps/Alias of B")));
+        return Store::shared().create(QStringLiteral("Work"), {app("A")});
+    }();
+    return group;
+}
+
+struct RouteCase {
+    const char* name;
+    QStringList urls;
+    bool shown;
+    PanelState::Mode mode;
+    std::optional<Point> anchor; // nothing: the pointer
+    QStringList prefill;
+    QStringList apps; // of Work afterwards
+    friend void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Routing : public ::testing::TestWithParam<RouteCase> {
+  protected:
+    void SetUp() override {
+        work = workGroup();
+        if (Store::shared().group(work.id)->apps.contains(app("B")))
+            Store::shared().remove(app("B"), work.id);
+        PanelController& panel = PanelController::shared();
+        panel.close(false);
+        panel.justClosed(QString());
+        panel.state().setMode(PanelState::Mode::newGroup());
+    }
+    QString expand(QString text) const {
+        return text.replace(QStringLiteral("$G"), work.id)
+            .replace(QStringLiteral("$APPS"), home().file(QStringLiteral("Apps")));
+    }
+    AppGroup work;
+};
+
+TEST_P(Routing, ShowsWhatTheUrlAsksFor) {
+    const RouteCase& c = GetParam();
+    QStringList urls;
+    for (const QString& url : c.urls)
+        urls.append(expand(url));
+    AppDelegate delegate;
+    delegate.open(urls);
+    PanelController& panel = PanelController::shared();
+    EXPECT_EQ(panel.isShown(), c.shown);
+    if (c.shown) {
+        PanelState::Mode mode = c.mode;
+        mode.id = expand(mode.id);
+        EXPECT_TRUE(panel.state().mode() == mode) << panel.state().mode().closeKey().toStdString();
+        const Point anchor = c.anchor.value_or(Screens::pointer());
+        EXPECT_EQ(panel.anchor().x, anchor.x);
+        EXPECT_EQ(panel.anchor().y, anchor.y);
+        QStringList prefill;
+        for (const QString& path : c.prefill)
+            prefill.append(expand(path));
+        EXPECT_EQ(panel.state().prefill(), prefill);
+    }
+    QStringList apps;
+    for (const QString& path : c.apps)
+        apps.append(expand(path));
+    EXPECT_EQ(Store::shared().group(work.id)->apps, apps);
+}
+
+const QString kA = QStringLiteral("$APPS/A.app");
+const QString kB = QStringLiteral("$APPS/B.app");
+const auto kGroup = PanelState::Mode::group(QStringLiteral("$G"));
+const auto kNew = PanelState::Mode::newGroup();
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, Routing,
+    ::testing::Values(
+        RouteCase{"ShowAtThePoint",
+                  {QStringLiteral("corvella://show?x=640&y=0&group=$G")},
+                  true,
+                  kGroup,
+                  Point{640, 0},
+                  {},
+                  {kA}},
+        RouteCase{"ShowWithoutYUsesThePointer",
+                  {QStringLiteral("corvella://show?x=640&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"ShowWithANonNumericX",
+                  {QStringLiteral("corvella://show?x=64px&y=3&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"NegativeAndFractionalPoint",
+                  {QStringLiteral("corvella://show?y=-3.5&x=812&group=$G")},
+                  true,
+                  kGroup,
+                  Point{812, -3.5},
+                  {},
+                  {kA}},
+        RouteCase{"OnlyTheFirstItemOfANameCounts",
+                  {QStringLiteral("corvella://show?group=$G&group=ffffffff&x=1&y=2&x=9")},
+                  true,
+                  kGroup,
+                  Point{1, 2},
+                  {},
+                  {kA}},
+        RouteCase{"SchemeInCapitals",
+                  {QStringLiteral("CORVELLA://show?group=$G")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"OtherScheme",
+                  {QStringLiteral("https://show?group=$G")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"HostInCapitals",
+                  {QStringLiteral("corvella://Show?group=$G")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"UnknownHost",
+                  {QStringLiteral("corvella://open?group=$G")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"ShowWithoutGroup",
+                  {QStringLiteral("corvella://show?x=1&y=2")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"GroupWithoutEqualsIsAbsent",
+                  {QStringLiteral("corvella://show?group&x=1&y=2")},
+                  false,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"EmptyGroupShowsTheMissingGroup",
+                  {QStringLiteral("corvella://show?group=")},
+                  true,
+                  PanelState::Mode::group(QString()),
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"NewWithoutQuery",
+                  {QStringLiteral("corvella://new")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"NewKeepsAppsInOrderAndDropsOthers",
+                  {QStringLiteral("corvella://new?x=5&y=6&path=$APPS/B.app&path=$APPS/notes.txt&"
+                                  "path=$APPS/A.app/")},
+                  true,
+                  kNew,
+                  Point{5, 6},
+                  {kB, kA},
+                  {kA}},
+        RouteCase{"AddResolvesAliasesAndShowsTheGroup",
+                  {QStringLiteral("corvella://add?x=5&y=6&group=$G&path=$APPS/Alias%20of%20B&"
+                                  "path=$APPS/notes.txt")},
+                  true,
+                  kGroup,
+                  Point{5, 6},
+                  {},
+                  {kA, kB}},
+        RouteCase{"AddForAnUnknownGroupShowsTheMissingGroup",
+                  {QStringLiteral("corvella://add?group=ffffffff&path=$APPS/B.app")},
+                  true,
+                  PanelState::Mode::group(QStringLiteral("ffffffff")),
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"ShowThenAddInOneDelivery",
+                  {QStringLiteral("corvella://new"),
+                   QStringLiteral("corvella://add?group=$G&x=7&y=8&path=$APPS/B.app")},
+                  true,
+                  kGroup,
+                  Point{7, 8},
+                  {},
+                  {kA, kB}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Toggle, AShowRightAfterAnOutsideCloseOfThatGroupIsTheSameClick) {
+    const AppGroup work = workGroup();
+    PanelController& panel = PanelController::shared();
+    AppDelegate delegate;
+    const QString show = QStringLiteral("corvella://show?x=10&y=10&group=") + work.id;
+    delegate.open({show});
+    ASSERT_TRUE(panel.isShown());
+    panel.close(true);
+    delegate.open({show});
+    EXPECT_FALSE(panel.isShown()) << "the click that closed the panel does not reopen it";
+    delegate.open({show});
+    EXPECT_TRUE(panel.isShown()) << "the recorded close is forgotten after one question";
+
+    panel.close(true);
+    QThread::msleep(PanelController::toggleWindowMs + 50);
+    delegate.open({show});
+    EXPECT_TRUE(panel.isShown()) << "after the toggle window a click opens it again";
+
+    panel.close(true);
+    panel.close(true); // already hidden: records nothing new
+    EXPECT_TRUE(panel.justClosed(QStringLiteral("g:") + work.id));
+    panel.close(false);
+    EXPECT_FALSE(panel.justClosed(QStringLiteral("g:") + work.id));
+}
+
+TEST(Toggle, NewWithAppsAlwaysOpensAndKeepsTheRecordedClose) {
+    PanelController& panel = PanelController::shared();
+    panel.showNew({1, 1}, {});
+    panel.close(true);
+    panel.showNew({1, 1}, {});
+    EXPECT_FALSE(panel.isShown());
+    panel.showNew({1, 1}, {});
+    ASSERT_TRUE(panel.isShown());
+    panel.close(true);
+    panel.showNew({1, 1}, {app("A")});
+    EXPECT_TRUE(panel.isShown());
+    EXPECT_TRUE(panel.justClosed(QStringLiteral("new")));
+    panel.close(false);
+}
+
+TEST(LauncherUrlParts, AreSplitAsWritten) {
+    const auto url =
+        LauncherUrl::parse(QStringLiteral("corvella://Show/extra?a=1&b&c=&d=%20x%2By+&a=2#frag"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, QStringLiteral("corvella"));
+    EXPECT_EQ(url->host, QStringLiteral("Show"));
+    EXPECT_EQ(url->first(QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(url->first(QStringLiteral("b")), std::nullopt);
+    EXPECT_EQ(url->first(QStringLiteral("c")), QString());
+    EXPECT_EQ(url->first(QStringLiteral("d")), QStringLiteral(" x+y+"));
+    EXPECT_EQ(url->all(QStringLiteral("a")),
+              QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+} // namespace
