@@ -26,10 +26,22 @@ constexpr int kHeight = 900;
 
 class PanelEndToEnd : public ::testing::Test {
   protected:
+    // The X server's root window, and the screens it shows in the program's coordinates (no
+    // window manager, so each visible frame is its frame).
+    virtual QSize rootSize() const { return {kWidth, kHeight}; }
+    virtual QList<Screens::Screen> screens() const {
+        const Rect main{0, 0, kWidth, kHeight};
+        return {{main, main}};
+    }
+    // Runs once the server is up, before the program starts.
+    virtual void arrangeScreens() {}
+
     void SetUp() override {
-        if (!server.running())
+        server = std::make_unique<XvfbServer>(rootSize().width(), rootSize().height());
+        if (!server->running())
             GTEST_SKIP() << "Xvfb is not available";
-        windows = std::make_unique<XWindows>(server.display());
+        // Also keeps the server from resetting (and forgetting its screens) between clients.
+        windows = std::make_unique<XWindows>(server->display());
         ASSERT_TRUE(windows->connected());
         const QString runtime = home.file(QStringLiteral("run"));
         QDir().mkpath(runtime);
@@ -39,10 +51,11 @@ class PanelEndToEnd : public ::testing::Test {
             const qsizetype equals = variable.indexOf(QLatin1Char('='));
             environment.insert(variable.left(equals), variable.mid(equals + 1));
         }
-        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        environment.insert(QStringLiteral("DISPLAY"), server->display());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
+        arrangeScreens();
         appA = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("A"));
         appB = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("B"));
         ASSERT_EQ(run({QStringLiteral("--create"), QStringLiteral("Work"), appA}), 0);
@@ -94,13 +107,15 @@ class PanelEndToEnd : public ::testing::Test {
         return windows->mappedWindowsOf(program.processId()).size() == 1;
     }
 
-    // Where the placement puts a panel of that size for that anchor on this server's one screen,
-    // with the Dock's defaults, in X's coordinates.
-    static QRect expectedFrame(QSize size, Point anchor) {
-        const Rect screen{0, 0, kWidth, kHeight};
+    // Where the placement puts a panel of that size for that anchor on this server's screens,
+    // with the Dock's defaults, in X's coordinates (the primary screen is the first, at the top
+    // left).
+    QRect expectedFrame(QSize size, Point anchor) const {
+        const QList<Screens::Screen> all = screens();
         const Rect frame = PanelPlacement::frame(Size{double(size.width()), double(size.height())},
-                                                 anchor, {{screen, screen}}, 0, {});
-        return QRect(qRound(frame.x), qRound(kHeight - frame.y - frame.height), size.width(),
+                                                 anchor, all, 0, {});
+        const double primaryHeight = all.first().frame.height;
+        return QRect(qRound(frame.x), qRound(primaryHeight - frame.y - frame.height), size.width(),
                      size.height());
     }
 
@@ -111,7 +126,7 @@ class PanelEndToEnd : public ::testing::Test {
         return QStringLiteral("corvella://show?x=%1&y=%2&group=%3").arg(x).arg(y).arg(groupID);
     }
 
-    XvfbServer server{kWidth, kHeight};
+    std::unique_ptr<XvfbServer> server;
     std::unique_ptr<XWindows> windows;
     TempHome home;
     QProcessEnvironment environment;
@@ -170,6 +185,50 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
 
     deliver(QStringLiteral("corvella://show?x=700&y=0&group=ffffffff"));
     EXPECT_TRUE(panel());
+}
+
+// Two screens side by side, the second taller than the primary one and reaching below it.
+class TwoScreens : public PanelEndToEnd {
+  protected:
+    QSize rootSize() const override { return {1440 + 1920, 1200}; }
+    QList<Screens::Screen> screens() const override {
+        const Rect main{0, 0, 1440, 900};
+        const Rect tall{1440, 900 - 1200, 1920, 1200};
+        return {{main, main}, {tall, tall}};
+    }
+    void arrangeScreens() override {
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("--setmonitor"), QStringLiteral("*Main"),
+                          QStringLiteral("1440/381x900/238+0+0"), QStringLiteral("screen")},
+              QStringList{QStringLiteral("--setmonitor"), QStringLiteral("Tall"),
+                          QStringLiteral("1920/508x1200/317+1440+0"), QStringLiteral("none")}}) {
+            QProcess xrandr;
+            xrandr.setProcessEnvironment(environment);
+            xrandr.start(QStringLiteral("xrandr"), arguments);
+            ASSERT_TRUE(xrandr.waitForFinished(10000));
+            ASSERT_EQ(xrandr.exitCode(), 0) << xrandr.readAllStandardError().toStdString();
+        }
+    }
+};
+
+TEST_F(TwoScreens, APanelOnTheTallerScreenStaysOnIt) {
+    // Near the bottom of the taller screen, below the primary screen's bottom edge.
+    deliver(showUrl(2000, -295));
+    const auto shown = panel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, expectedFrame(shown->size(), {2000, -295}));
+    EXPECT_GT(shown->bottom(), 900);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(panelGone());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("2500"), QStringLiteral("1195")});
+    EXPECT_EQ(
+        run({}, home.file(QStringLiteral(
+                    "Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher"))),
+        0);
+    const auto clicked = panel();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(*clicked, expectedFrame(clicked->size(), {2500, -295}));
 }
 
 } // namespace
