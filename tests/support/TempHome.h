@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-// Points HOME, the XDG folders and TMPDIR at a fresh temporary folder for the life of the object
+// Points HOME and the XDG folders at a fresh temporary folder for the life of the object
 // and puts the old values back afterwards, so no test touches the real home.
 class TempHome {
   public:
