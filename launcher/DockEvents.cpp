@@ -3,6 +3,7 @@
 #include "DockEvents.h"
 
 #include "LauncherDelegate.h"
+#include "LocalSocket.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,30 +55,6 @@ bool socketAddress(const QByteArray& path, sockaddr_un& address) {
         return false;
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     return true;
-}
-
-// A peer that hangs up early must not end this process with SIGPIPE.
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.constData() + done,
-                                     static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
-// Whether the other end of a connected socket runs as this user: a listener or a client of
-// another user never sees our clicks and paths, nor makes us act.
-bool peerIsThisUser(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-           peer.uid == ::geteuid();
 }
 
 // A real folder (no link) of this user that no one else may enter or list; `exactMode` asks
@@ -162,8 +139,8 @@ bool DockEvents::handOver(const QStringList& arguments) {
     bool accepted = false;
     // The listener's user is checked before a byte is written: the paths are the user's own.
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        peerIsThisUser(fd) && writeAll(fd, encodeEvent(files(arguments))) &&
-        ::shutdown(fd, SHUT_WR) == 0) {
+        LocalSocket::peerIsThisUser(fd) &&
+        LocalSocket::sendAll(fd, encodeEvent(files(arguments))) && ::shutdown(fd, SHUT_WR) == 0) {
         // Only an answer proves the running launcher took the event; one that was just ending
         // closes the connection instead, and this process handles the event itself.
         pollfd wait{fd, POLLIN, 0};
@@ -215,7 +192,7 @@ void DockEvents::accept() {
 }
 
 void DockEvents::serve(int connection) {
-    if (!peerIsThisUser(connection)) {
+    if (!LocalSocket::peerIsThisUser(connection)) {
         ::close(connection);
         return;
     }
@@ -252,6 +229,6 @@ void DockEvents::serve(int connection) {
     else
         delegate.applicationOpen(paths);
     const char answer = kAccepted;
-    writeAll(connection, QByteArray(&answer, 1));
+    LocalSocket::sendAll(connection, QByteArray(&answer, 1));
     ::close(connection);
 }

@@ -2,6 +2,8 @@
 // fast and stay small.
 #include "InstanceClient.h"
 
+#include "LocalSocket.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -46,27 +48,6 @@ bool privateRuntimeFolder(const QByteArray& path) {
            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-bool peerIsUs(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-           peer.uid == ::geteuid();
-}
-
-bool sendAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.constData() + done,
-                                     static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
 } // namespace
 
 namespace InstanceClient {
@@ -108,7 +89,7 @@ Delivery deliver(const QByteArray& url) {
         connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (connected != 0 && errno == EINTR);
     // A socket left by a program that has ended refuses the connection.
-    if (connected != 0 || !peerIsUs(fd)) {
+    if (connected != 0 || !LocalSocket::peerIsThisUser(fd)) {
         ::close(fd);
         return Delivery::NotTaken;
     }
@@ -118,7 +99,7 @@ Delivery deliver(const QByteArray& url) {
         message.append(static_cast<char>((size >> shift) & 0xff));
     message.append(url);
     Delivery delivery = Delivery::NotTaken;
-    if (sendAll(fd, message)) {
+    if (LocalSocket::sendAll(fd, message)) {
         char answer = 0;
         ssize_t count = 0;
         do
