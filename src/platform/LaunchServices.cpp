@@ -4,6 +4,8 @@
 // (user, system, then the applications folders).
 #include "platform/LaunchServices.h"
 
+#include "platform/FileSystem.h"
+
 #include "platform/Plist.h"
 
 #include <QDir>
@@ -142,10 +144,10 @@ QString quoteArgument(const QString& argument) {
 // The entries of one group of a key file, values unescaped; the first of a repeated key
 // counts. Nothing when the file cannot be read or lacks the group.
 std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1String group) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = FileSystem::readFile(path);
+    if (!bytes)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(*bytes);
     const QString header = QLatin1Char('[') + QString(group) + QLatin1Char(']');
     std::optional<QHash<QString, QString>> entries;
     bool inGroup = false;
@@ -370,13 +372,12 @@ QByteArrayList desktopIds(const QByteArray& value) {
 // changed.
 void editDefaults(const std::map<QString, QString>& set, const QStringList& dropIds) {
     const QString path = configHome() + QStringLiteral("/mimeapps.list");
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    else if (file.exists())
-        return; // rewriting a file that cannot be read would lose its other lines
-    file.close();
+    // Rewriting a file that cannot be read (or a FIFO, a folder) would lose its other lines.
+    const bool present = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    const std::optional<QByteArray> read = FileSystem::readFile(path);
+    if (present && !read)
+        return;
+    const QByteArray bytes = read.value_or(QByteArray());
     const QList<Line> lines = splitLines(bytes);
     const bool finalNewline = lines.isEmpty() || !lines.last().ending.isEmpty();
     // Lines of ours end as the file's lines already do.

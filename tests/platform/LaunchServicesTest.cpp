@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "launcher/Printers.h"
 
@@ -218,6 +221,17 @@ TEST(LaunchServicesTest, FileThatAlreadySaysItIsNotRewritten) {
     EXPECT_EQ(writes.takeCount(), 0);
     EXPECT_EQ(readAll(xdg.mimeapps()), before);
     EXPECT_TRUE(LaunchServices::handlerForScheme(QStringLiteral("corvella")));
+}
+
+TEST(LaunchServicesTest, AFifoInPlaceOfMimeappsNeverBlocksAndIsLeftAlone) {
+    XdgSandbox xdg;
+    QDir().mkpath(QFileInfo(xdg.mimeapps()).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(xdg.mimeapps()).constData(), 0600), 0);
+    const QString bundle = makeBundle(xdg, QStringLiteral("Corvella.app"), kCorvellaInfo);
+    LaunchServices::registerBundle(bundle); // would wait for a writer for ever if opened
+    EXPECT_FALSE(LaunchServices::handlerForScheme(QStringLiteral("corvella")));
+    EXPECT_TRUE(QFileInfo(xdg.mimeapps()).exists());
+    EXPECT_FALSE(QFileInfo(xdg.mimeapps()).isFile());
 }
 
 TEST(LaunchServicesTest, NameInsideAQuotedArgumentIsQuotedForTheShell) {
