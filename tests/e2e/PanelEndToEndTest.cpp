@@ -140,11 +140,13 @@ TEST_F(PanelEndToEnd, ShowPlacesThePanelAndClicksAndKeysCloseIt) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(*shown, expectedFrame(shown->size(), {640, 0}));
 
-    // A press, a drag of 6 points or more and a release elsewhere keep it.
+    // A press, a drag of 6 points or more and a release elsewhere keep it. The pauses are a
+    // hand's: the monitor reads the pointer when it sees each button event.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QStringLiteral("130"), QStringLiteral("100"), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+             QStringLiteral("0.3"), QStringLiteral("mousemove"), QStringLiteral("130"),
+             QStringLiteral("100"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_TRUE(panelStays());
 
     // A click elsewhere closes it, and the show that the same click sends is ignored.
