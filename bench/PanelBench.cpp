@@ -1,0 +1,561 @@
+// A Dock click through the real programs until the panel is on screen, against the floor: a
+// trivial sender writing the same message to a small Qt program that only maps an empty window of
+// the panel's size. Both run in the same iteration under the same private X server, and both end
+// at the X server's MapNotify, seen over our own connection. Also reports the menu-bar program's
+// resident memory with 50 groups after each group's panel has been shown once.
+//
+// Targets: the click at most 3x the floor; resident memory under 40 MB.
+#include "XvfbServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 900;
+// Where the pointer rests for the launcher, as on a Dock icon at the bottom of the screen.
+constexpr int kPointerX = 300;
+constexpr int kPointerY = 895;
+constexpr int kTimeoutMs = 5000;
+
+// Real app icons, copied byte for byte from public projects (see tests/data/realworld).
+const char* const kIcons[] = {"app-icon-1.icns", "app-icon-2.icns", "app-icon-3.icns"};
+
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// `runtime`, when given, replaces XDG_RUNTIME_DIR for the child, which moves the socket it
+// looks for; `quiet` sends its standard output to /dev/null.
+pid_t spawn(const std::vector<std::string>& command, const std::string& runtime = {},
+            bool quiet = false) {
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string runtimeVariable = "XDG_RUNTIME_DIR=" + runtime;
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable) {
+        if (runtime.empty() || std::strncmp(*variable, "XDG_RUNTIME_DIR=", 16) != 0)
+            envp.push_back(*variable);
+    }
+    if (!runtime.empty())
+        envp.push_back(const_cast<char*>(runtimeVariable.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// The exit status, or -1 when it did not start or did not end normally.
+int finish(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int run(const std::vector<std::string>& command) {
+    return finish(spawn(command));
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    finish(pid);
+}
+
+bool waitForFile(const QString& path) {
+    for (auto deadline = Clock::now() + std::chrono::seconds(10); !QFileInfo::exists(path);
+         QThread::msleep(10)) {
+        if (Clock::now() > deadline)
+            return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Top-level windows being mapped and unmapped, as the X server reports them on the root window.
+class MapEvents {
+  public:
+    explicit MapEvents(const QString& display) {
+        xcb = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(xcb))
+            return;
+        root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(xcb, root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, std::strlen(name), name), nullptr);
+        if (atom)
+            pidAtom = atom->atom;
+        std::free(atom);
+        xcb_flush(xcb);
+    }
+    ~MapEvents() { xcb_disconnect(xcb); }
+    MapEvents(const MapEvents&) = delete;
+    MapEvents& operator=(const MapEvents&) = delete;
+
+    bool connected() const { return !xcb_connection_has_error(xcb) && pidAtom; }
+
+    // Forgets what happened so far, so a wait sees only what follows.
+    void drain() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(xcb))
+            std::free(event);
+    }
+
+    // The next override-redirect window of the process to be mapped.
+    std::optional<xcb_window_t> waitForMap(pid_t pid) {
+        std::optional<xcb_window_t> found;
+        waitFor(kTimeoutMs, [&](const xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+                return false;
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (!map->override_redirect || windowPid(map->window) != pid)
+                return false;
+            found = map->window;
+            return true;
+        });
+        return found;
+    }
+
+    bool waitForUnmap(xcb_window_t window, int timeoutMs = kTimeoutMs) {
+        return waitFor(timeoutMs, [&](const xcb_generic_event_t* event) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_UNMAP_NOTIFY)
+                return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == window;
+            if (type == XCB_DESTROY_NOTIFY)
+                return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window;
+            return false;
+        });
+    }
+
+    // Polls until the window has the keyboard focus; false when it does not get it in time.
+    bool waitForFocus(xcb_window_t window) {
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (true) {
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr);
+            const bool focused = focus && focus->focus == window;
+            std::free(focus);
+            if (focused)
+                return true;
+            if (Clock::now() > deadline)
+                return false;
+            QThread::msleep(2);
+        }
+    }
+
+    QSize size(xcb_window_t window) {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr);
+        const QSize result = geometry ? QSize(geometry->width, geometry->height) : QSize();
+        std::free(geometry);
+        return result;
+    }
+
+  private:
+    template <typename Match> bool waitFor(int timeoutMs, Match match) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(xcb)) {
+                const bool matched = match(event);
+                std::free(event);
+                if (matched)
+                    return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(xcb))
+                return false;
+            pollfd wait{xcb_get_file_descriptor(xcb), POLLIN, 0};
+            poll(&wait, 1, int(left.count()));
+        }
+    }
+
+    pid_t windowPid(xcb_window_t window) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            xcb, xcb_get_property(xcb, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const pid_t pid =
+            property && xcb_get_property_value_length(property) == 4
+                ? pid_t(*static_cast<const uint32_t*>(xcb_get_property_value(property)))
+                : -1;
+        std::free(property);
+        return pid;
+    }
+
+    xcb_connection_t* xcb = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t pidAtom = 0;
+};
+
+// A temporary home on a private X server, with the menu-bar program running once `start` is
+// called. Every child process inherits this process's environment, pointed at the home.
+class Session {
+  public:
+    Session() : server(kWidth, kHeight) {
+        const QString home = dir.path();
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home + QStringLiteral("/.system-config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(home + QStringLiteral("/.system-share")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/.local/state")));
+        runtime = home + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        if (server.running())
+            events.emplace(server.display());
+    }
+    ~Session() { stop(program); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool ready() const { return events && events->connected(); }
+    MapEvents& x() { return *events; }
+    QString file(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+    pid_t programPid() const { return program; }
+
+    // A small app bundle with an executable and a real ICNS icon.
+    QString makeApp(const QString& name, int icon) const {
+        const QString bundle = file(QStringLiteral("Apps/%1.app").arg(name));
+        QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+        QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+        QFile info(bundle + QStringLiteral("/Contents/Info.plist"));
+        if (info.open(QIODevice::WriteOnly)) {
+            info.write(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                "\t<key>CFBundleName</key>\n\t<string>" +
+                name.toUtf8() +
+                "</string>\n"
+                "\t<key>CFBundleIdentifier</key>\n\t<string>com.example.bench." +
+                name.toUtf8().toLower().replace(' ', '-') +
+                "</string>\n"
+                "\t<key>CFBundleExecutable</key>\n\t<string>run</string>\n"
+                "\t<key>CFBundleIconFile</key>\n\t<string>AppIcon</string>\n"
+                "\t<key>CFBundlePackageType</key>\n\t<string>APPL</string>\n"
+                "</dict>\n</plist>\n");
+        }
+        QFile executable(bundle + QStringLiteral("/Contents/MacOS/run"));
+        if (executable.open(QIODevice::WriteOnly))
+            executable.write("#!/bin/sh\nexit 0\n");
+        executable.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::copy(QStringLiteral(CORVELLA_REALWORLD_DIR "/") +
+                        QLatin1String(kIcons[icon % std::size(kIcons)]),
+                    bundle + QStringLiteral("/Contents/Resources/AppIcon.icns"));
+        return bundle;
+    }
+
+    bool create(const QString& name, const QStringList& apps) const {
+        std::vector<std::string> command{CORVELLA_PROGRAM, "--create", local(name)};
+        for (const QString& app : apps)
+            command.push_back(local(app));
+        return finish(spawn(command, {}, true)) == 0;
+    }
+
+    // The ids of the stored groups by name.
+    std::map<QString, QString> groups() const {
+        QFile stored(file(QStringLiteral("Library/Application Support/Corvella/groups.json")));
+        std::map<QString, QString> ids;
+        if (!stored.open(QIODevice::ReadOnly))
+            return ids;
+        for (const QJsonValue group : QJsonDocument::fromJson(stored.readAll()).array())
+            ids[group[QStringLiteral("name")].toString()] = group[QStringLiteral("id")].toString();
+        return ids;
+    }
+
+    std::string programSocket() const {
+        return local(runtime + QStringLiteral("/corvella/instance.sock"));
+    }
+
+    bool start() {
+        program = spawn({CORVELLA_PROGRAM});
+        return program > 0 && waitForFile(QString::fromStdString(programSocket()));
+    }
+
+    bool xdotool(const std::vector<std::string>& args) const {
+        std::vector<std::string> command{"/usr/bin/xdotool"};
+        command.insert(command.end(), args.begin(), args.end());
+        return run(command) == 0;
+    }
+
+    // Closes the panel with Escape, which leaves no toggle behind, and waits for it to go. When
+    // the panel never gets the keyboard or ignores Escape, a click elsewhere closes it instead;
+    // that click shuts out a show of the same group for a moment, so the wait covers that too.
+    bool closePanel(xcb_window_t window) {
+        const bool focused = events->waitForFocus(window);
+        if (xdotool({"key", "Escape"}) && events->waitForUnmap(window, 2000))
+            return true;
+        ++escapeMisses;
+        if (!focused)
+            ++focusMisses;
+        const bool closed =
+            xdotool({"mousemove", "5", "5", "click", "1", "mousemove", "restore"}) &&
+            events->waitForUnmap(window);
+        QThread::msleep(1000);
+        return closed;
+    }
+
+    // Panels that Escape did not close, and of those, the ones that never had the keyboard.
+    int escapeMisses = 0;
+    int focusMisses = 0;
+
+  private:
+    QTemporaryDir dir;
+    XvfbServer server;
+    std::optional<MapEvents> events;
+    QString runtime;
+    pid_t program = -1;
+};
+
+// Starts the command and returns the seconds until a window of `owner` is mapped, or -1.
+double timeToMap(Session& session, const std::vector<std::string>& command, pid_t owner,
+                 xcb_window_t& window, pid_t& started, const std::string& runtime = {}) {
+    session.x().drain();
+    const auto start = Clock::now();
+    started = spawn(command, runtime);
+    const std::optional<xcb_window_t> mapped = session.x().waitForMap(owner);
+    const auto end = Clock::now();
+    if (started <= 0 || !mapped)
+        return -1;
+    window = *mapped;
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_PanelShowAgainstFloor(benchmark::State& state) {
+    Session session;
+    if (!session.ready()) {
+        state.SkipWithError("no private X server");
+        return;
+    }
+    const QString app = session.makeApp(QStringLiteral("Editor"), 0);
+    if (!session.create(QStringLiteral("Work"), {app}) || !session.start()) {
+        state.SkipWithError("could not create the group or start the program");
+        return;
+    }
+    const QString groupID = session.groups()[QStringLiteral("Work")];
+    const std::string launcher = local(session.file(
+        QStringLiteral("Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher")));
+    session.xdotool({"mousemove", std::to_string(kPointerX), std::to_string(kPointerY)});
+
+    // One click first, unmeasured: it gives the panel's size to the floor.
+    xcb_window_t window = 0;
+    pid_t launched = -1;
+    const double warmUp = timeToMap(session, {launcher}, session.programPid(), window, launched);
+    finish(launched);
+    if (warmUp < 0) {
+        state.SkipWithError("the launcher did not show the panel");
+        return;
+    }
+    const QSize panelSize = session.x().size(window);
+    if (!session.closePanel(window)) {
+        state.SkipWithError("Escape did not close the panel");
+        return;
+    }
+
+    // The receiver listens where the launcher looks when its XDG_RUNTIME_DIR is `floorRuntime`,
+    // so the two halves can be crossed: the launcher against the receiver, the sender against
+    // the program.
+    const QString floorRuntime = session.file(QStringLiteral("floor-run"));
+    QDir().mkpath(floorRuntime + QStringLiteral("/corvella"));
+    for (const QString& folder : {floorRuntime, floorRuntime + QStringLiteral("/corvella")})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string floorSocket = local(floorRuntime + QStringLiteral("/corvella/instance.sock"));
+    const pid_t receiver =
+        spawn({CORVELLA_FLOOR_RECEIVER, floorSocket, std::to_string(panelSize.width()),
+               std::to_string(panelSize.height())});
+    if (!waitForFile(QString::fromStdString(floorSocket))) {
+        stop(receiver);
+        state.SkipWithError("the floor's receiver did not listen");
+        return;
+    }
+    // The URL the launcher sends for a click at the pointer, in the Dock's coordinates.
+    const std::string url = "corvella://show?x=" + std::to_string(kPointerX) +
+                            "&y=" + std::to_string(kHeight - kPointerY) +
+                            "&group=" + groupID.toStdString();
+    const std::string programSocket = session.programSocket();
+
+    // Each measures a start until the map, then closes the window and reaps the starter.
+    const auto panel = [&](const std::vector<std::string>& command) {
+        pid_t started = -1;
+        const double seconds = timeToMap(session, command, session.programPid(), window, started);
+        const bool closed = seconds >= 0 && session.closePanel(window);
+        return finish(started) == 0 && closed ? seconds : -1;
+    };
+    const auto floor = [&](const std::vector<std::string>& command, const std::string& runtime) {
+        pid_t started = -1;
+        const double seconds = timeToMap(session, command, receiver, window, started, runtime);
+        const bool closed = seconds >= 0 &&
+                            run({CORVELLA_FLOOR_SENDER, "--hide", floorSocket}) == 0 &&
+                            session.x().waitForUnmap(window);
+        return finish(started) == 0 && closed ? seconds : -1;
+    };
+
+    std::vector<double> panelTimes;
+    std::vector<double> floorTimes;
+    std::vector<double> launcherToFloorTimes;
+    std::vector<double> senderToProgramTimes;
+    for (auto _ : state) {
+        const double panelSeconds = panel({launcher});
+        const double floorSeconds = floor({CORVELLA_FLOOR_SENDER, floorSocket, url}, {});
+        const double launcherToFloor = floor({launcher}, local(floorRuntime));
+        const double senderToProgram = panel({CORVELLA_FLOOR_SENDER, programSocket, url});
+        if (panelSeconds < 0 || floorSeconds < 0 || launcherToFloor < 0 || senderToProgram < 0) {
+            stop(receiver);
+            state.SkipWithError("a window was not shown and closed");
+            return;
+        }
+        state.SetIterationTime(panelSeconds);
+        panelTimes.push_back(panelSeconds);
+        floorTimes.push_back(floorSeconds);
+        launcherToFloorTimes.push_back(launcherToFloor);
+        senderToProgramTimes.push_back(senderToProgram);
+    }
+    stop(receiver);
+    // Medians: on a shared machine a few starts wait for the CPU far longer than the rest.
+    const double panelMedian = median(panelTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["panel_ms"] = panelMedian * 1000;
+    state.counters["floor_ms"] = floorMedian * 1000;
+    state.counters["ratio"] = panelMedian / floorMedian;
+    // Where the difference lies: the real launcher with the floor's receiver, and the floor's
+    // sender with the real program.
+    state.counters["launcher_to_floor_ms"] = median(launcherToFloorTimes) * 1000;
+    state.counters["sender_to_program_ms"] = median(senderToProgramTimes) * 1000;
+    state.counters["escape_misses"] = session.escapeMisses;
+    state.counters["focus_misses"] = session.focusMisses;
+    state.counters["panel_w"] = panelSize.width();
+    state.counters["panel_h"] = panelSize.height();
+}
+BENCHMARK(BM_PanelShowAgainstFloor)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A line of /proc/<pid>/status in megabytes, as "VmRSS".
+double statusMegabytes(pid_t pid, const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
+    constexpr int kGroups = 50;
+    constexpr int kAppsPerGroup = 3;
+    Session session;
+    if (!session.ready()) {
+        state.SkipWithError("no private X server");
+        return;
+    }
+    for (int group = 0; group < kGroups; ++group) {
+        QStringList apps;
+        for (int app = 0; app < kAppsPerGroup; ++app)
+            apps << session.makeApp(QStringLiteral("App %1-%2").arg(group).arg(app), group + app);
+        if (!session.create(QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0')), apps)) {
+            state.SkipWithError("could not create a group");
+            return;
+        }
+    }
+    const std::map<QString, QString> groups = session.groups();
+    if (groups.size() != kGroups || !session.start()) {
+        state.SkipWithError("the groups were not stored or the program did not start");
+        return;
+    }
+    const double startMB = statusMegabytes(session.programPid(), "VmRSS");
+
+    QSize lastPanel;
+    for (auto _ : state) {
+        int x = 40;
+        for (const auto& [name, id] : groups) {
+            const std::string url =
+                "corvella://show?x=" + std::to_string(x) + "&y=0&group=" + id.toStdString();
+            x += 27;
+            session.x().drain();
+            if (run({CORVELLA_PROGRAM, url}) != 0) {
+                state.SkipWithError("a show was not handed over");
+                return;
+            }
+            const std::optional<xcb_window_t> window = session.x().waitForMap(session.programPid());
+            if (!window) {
+                state.SkipWithError(("no panel for " + name.toStdString()).c_str());
+                return;
+            }
+            lastPanel = session.x().size(*window);
+            if (!session.closePanel(*window)) {
+                state.SkipWithError(("Escape did not close " + name.toStdString()).c_str());
+                return;
+            }
+        }
+    }
+    // Let the program settle after the last close before reading its memory.
+    QThread::msleep(500);
+    state.counters["rss_MB"] = statusMegabytes(session.programPid(), "VmRSS");
+    state.counters["peak_rss_MB"] = statusMegabytes(session.programPid(), "VmHWM");
+    state.counters["rss_at_start_MB"] = startMB;
+    state.counters["escape_misses"] = session.escapeMisses;
+    state.counters["focus_misses"] = session.focusMisses;
+    state.counters["panel_w"] = lastPanel.width();
+    state.counters["panel_h"] = lastPanel.height();
+}
+BENCHMARK(BM_ProgramMemoryWith50Groups)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
