@@ -3,6 +3,7 @@
 #include "InstanceClient.h"
 
 #include "platform/InstanceChannel.h"
+#include "support/ForeignListener.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -230,40 +231,10 @@ TEST_F(InstanceClientTest, BusyProgramLeavesTheUrlUnanswered) {
 TEST_F(InstanceClientTest, ListenerOfAnotherUserGetsNothing) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const QByteArray path = socket();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    // Binds in our folder, then listens as another user: 0 when its one connection ends without
-    // a byte, 1 when bytes came, 2 when nobody connected.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = bindAt(path, false);
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
-            ::listen(fd, 4) != 0)
-            ::_exit(3);
-        ::write(ready[1], "r", 1);
-        pollfd waitConnection{fd, POLLIN, 0};
-        if (::poll(&waitConnection, 1, 10000) != 1)
-            ::_exit(2);
-        const int peer = ::accept(fd, nullptr, nullptr);
-        pollfd waitBytes{peer, POLLIN, 0};
-        char buffer[64];
-        if (::poll(&waitBytes, 1, 10000) == 1 && ::recv(peer, buffer, sizeof buffer, 0) > 0) {
-            ::send(peer, "\x06", 1, MSG_NOSIGNAL);
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-    ::close(ready[0]);
-
+    ForeignListener listener(socket(), "\x06");
+    ASSERT_TRUE(listener.started());
     EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(listener.outcome(), 0) << "the foreign listener got bytes";
 }
 
 } // namespace

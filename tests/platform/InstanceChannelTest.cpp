@@ -1,6 +1,7 @@
 // The single-instance channel over real sockets in a temporary home: becoming the instance,
 // handing URLs over, what the listener drops, and which folders and peers it trusts.
 #include "platform/InstanceChannel.h"
+#include "support/ForeignListener.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -487,42 +488,10 @@ TEST_F(OtherUser, PeerIsClosedUnreadEvenWhenItGetsIn) {
 
 TEST_F(OtherUser, HandOverSendsNothingToTheirListener) {
     ASSERT_TRUE(InstanceChannel::socketPath());
-    const QString path = socket();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    // A listener that binds in our folder and then listens as another user: 0 when the one
-    // connection it gets ends without a byte, 1 when bytes came, 2 when nobody connected.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = addressOf(path);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0 || ::listen(fd, 4) != 0)
-            ::_exit(3);
-        ::write(ready[1], "r", 1);
-        pollfd waitConnection{fd, POLLIN, 0};
-        if (::poll(&waitConnection, 1, 10000) != 1)
-            ::_exit(2);
-        const int peer = ::accept(fd, nullptr, nullptr);
-        pollfd waitBytes{peer, POLLIN, 0};
-        char buffer[64];
-        if (::poll(&waitBytes, 1, 10000) == 1 && ::recv(peer, buffer, sizeof buffer, 0) > 0) {
-            ::send(peer, "\x06\x06", 2, MSG_NOSIGNAL);
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-    ::close(ready[0]);
-
+    ForeignListener listener(QFile::encodeName(socket()), "\x06\x06");
+    ASSERT_TRUE(listener.started());
     EXPECT_FALSE(InstanceChannel::handOver({kShow}));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(listener.outcome(), 0) << "the foreign listener got bytes";
 }
 
 // ---- Where the socket is ----
