@@ -67,6 +67,7 @@ int listenAt(const sockaddr_un& where) {
     }
     send(connection, "k", 1, MSG_NOSIGNAL);
     std::printf("received %zu\n", received);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -80,10 +81,17 @@ int connectTo(const sockaddr_un& where) {
     char answer = 0;
     const bool accepted = waitReadable(fd) && read(fd, &answer, 1) == 1 && answer == 'k';
     std::printf("answer %s\n", accepted ? "k" : "none");
+    std::fflush(stdout);
     return 0;
 }
 
 } // namespace
+
+// Under the leak checker: a process that has changed its user cannot be inspected at exit, and
+// the checker would end it before its answer is printed.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
 
 int main(int argc, char** argv) {
     sockaddr_un where;
