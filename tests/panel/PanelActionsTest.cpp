@@ -8,10 +8,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -31,13 +33,39 @@ QString apps() {
     return home().file(QStringLiteral("Apps"));
 }
 
-// Answers the next modal dialog once it runs.
+// Answers the next modal dialog once it runs: looks for it every few milliseconds, since the
+// dialog may take a while to come up on a busy machine.
 void whenModal(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(50, [answer] {
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer] {
         QWidget* dialog = QApplication::activeModalWidget();
-        ASSERT_TRUE(dialog);
-        answer(dialog);
+        if (!dialog && clock->elapsed() < 30000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        ASSERT_TRUE(dialog) << "no modal dialog came up";
+        // Answered from the dialog's own event loop, once it is running.
+        QTimer::singleShot(0, dialog, [dialog, answer] { answer(dialog); });
     });
+    poll->start(20);
+}
+
+// Chooses in the app chooser as a user typing names into its name field and pressing the button
+// would. The folder's
+// listing loads in the background, so until it has, the chooser may not take the names yet: the
+// answer is repeated until the chooser has closed.
+void choose(QFileDialog* chooser, const QString& names) {
+    chooser->setDirectory(apps());
+    auto* retry = new QTimer(chooser);
+    QObject::connect(retry, &QTimer::timeout, chooser, [chooser, names] {
+        if (auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(names);
+        static_cast<QDialog*>(chooser)->accept();
+    });
+    retry->start(100);
 }
 
 void press(QMessageBox* box, const QString& title) {
@@ -128,9 +156,7 @@ TEST_F(PanelActions, ChosenAppsJoinTheGroupAndThePanelComesBack) {
         auto* chooser = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(chooser);
         title = chooser->windowTitle();
-        chooser->setDirectory(apps());
-        chooser->selectFile(appB);
-        static_cast<QDialog*>(chooser)->accept();
+        choose(chooser, QStringLiteral("B.app"));
     });
     panel.chooseApps(group.id);
     EXPECT_EQ(title, QStringLiteral("Add Apps to Group"));
@@ -145,9 +171,7 @@ TEST_F(PanelActions, AppsChosenForANewGroupFollowThePrefillOnce) {
         auto* chooser = qobject_cast<QFileDialog*>(dialog);
         ASSERT_TRUE(chooser);
         title = chooser->windowTitle();
-        chooser->setDirectory(apps());
-        chooser->selectFile(QStringLiteral("\"B.app\" \"A.app\""));
-        static_cast<QDialog*>(chooser)->accept();
+        choose(chooser, QStringLiteral("\"B.app\" \"A.app\""));
     });
     panel.chooseAppsForPrefill();
     EXPECT_EQ(title, QStringLiteral("Choose Apps for the New Group"));
