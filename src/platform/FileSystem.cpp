@@ -107,6 +107,13 @@ void removeExtendedAttribute(const QString& path, const QString& name) {
     ::lremovexattr(QFile::encodeName(path).constData(), hostAttributeName(name).constData());
 }
 
+QString displayName(const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QStringLiteral("/"))
+        return clean;
+    return clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 bool setModificationDate(const QString& path, const QDateTime& when) {
     if (path.isEmpty() || !when.isValid())
         return false;

@@ -23,6 +23,10 @@ bool moveToTrash(const QString& path);
 // ("com.apple.quarantine") live in the "user." namespace here.
 void removeExtendedAttribute(const QString& path, const QString& name);
 
+// The name the file manager shows for a path: its last component, whether or not the file
+// exists ("/" for the root folder).
+QString displayName(const QString& path);
+
 // Sets the modification date of a file or folder (a link is followed). False on failure.
 bool setModificationDate(const QString& path, const QDateTime& when);
 

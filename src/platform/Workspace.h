@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -20,5 +21,14 @@ void activateProgram();
 void hideProgram();
 // One of the program's own windows has the focus.
 bool isProgramActive();
+
+// Shows the file or folder selected in the file manager: through the desktop's
+// org.freedesktop.FileManager1 service when a session bus runs, else by opening the folder that
+// holds it with the desktop's default application. Best effort, silent.
+void revealInFileManager(const QString& path);
+
+// Opens a file or web address with the desktop's default application for it. False when no
+// application took it.
+bool openURL(const QUrl& url);
 
 } // namespace Workspace
