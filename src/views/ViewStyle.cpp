@@ -1,0 +1,72 @@
+#include "views/ViewStyle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+namespace ViewStyle {
+
+QFont font(double points, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(qRound(points));
+    font.setWeight(weight);
+    return font;
+}
+
+QColor primary(const QPalette& palette) {
+    return palette.color(QPalette::WindowText);
+}
+
+QColor secondary(const QPalette& palette) {
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QColor accent(const QPalette& palette) {
+    return palette.color(QPalette::Highlight);
+}
+
+QColor errorRed() {
+    return QColor(255, 59, 48);
+}
+
+QColor color(Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case Tone::Primary:
+        return primary(palette);
+    case Tone::Secondary:
+        return secondary(palette);
+    case Tone::Error:
+        return errorRed();
+    }
+    return primary(palette);
+}
+
+QLabel* label(const QString& text, double points, QFont::Weight weight, Tone tone,
+              QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(points, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color(tone, palette));
+    label->setPalette(palette);
+    return label;
+}
+
+void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette) {
+    constexpr double inset = 3;
+    constexpr double width = 2;
+    constexpr double radius = 14;
+    // An inner stroke: the pen runs along the middle of the 2-point band inside the edge.
+    const QRectF band = viewRect.adjusted(inset + width / 2, inset + width / 2, -inset - width / 2,
+                                          -inset - width / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accent(palette), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(band, radius - width / 2, radius - width / 2);
+    painter.restore();
+}
+
+} // namespace ViewStyle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPainter;
+class QPalette;
+class QRectF;
+class QWidget;
+
+// The look the panel's views share: the system font at point sizes (one point is one
+// device-independent pixel, for text too), the semantic colours taken from the palette, and the
+// outline that shows a drop will be taken.
+namespace ViewStyle {
+
+enum class Tone { Primary, Secondary, Error };
+
+// The system font at `points` pixels and the weight.
+QFont font(double points, QFont::Weight weight = QFont::Normal);
+
+QColor primary(const QPalette& palette);
+// Secondary text: the palette's placeholder colour.
+QColor secondary(const QPalette& palette);
+// The accent colour: the palette's highlight.
+QColor accent(const QPalette& palette);
+// The system's red for messages.
+QColor errorRed();
+QColor color(Tone tone, const QPalette& palette);
+
+// A plain-text label in the system font, coloured by tone.
+QLabel* label(const QString& text, double points, QFont::Weight weight, Tone tone,
+              QWidget* parent = nullptr);
+
+// While a drag of files hovers a view that takes them: an inner stroke of width 2 in the accent
+// colour, corner radius 14, inset by 3 from the view's edge.
+void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette);
+
+} // namespace ViewStyle
