@@ -69,6 +69,15 @@ void PanelController::makePanel() {
     panel = new CVPanel;
     host = contentFactory() ? contentFactory()(panelState) : new QWidget;
     panel->setContent(host);
+    // The content redraws after the change it follows; its new size reaches the panel through
+    // the layout request that comes with it.
+    host->installEventFilter(this);
+}
+
+bool PanelController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host && event->type() == QEvent::LayoutRequest)
+        queueRefit();
+    return QObject::eventFilter(watched, event);
 }
 
 void PanelController::present(Point at) {

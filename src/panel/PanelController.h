@@ -58,6 +58,9 @@ class PanelController : public QObject {
     void chooseAppsForPrefill();
     void confirmDelete(const AppGroup& group);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     PanelController();
 

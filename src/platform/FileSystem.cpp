@@ -107,6 +107,10 @@ void removeExtendedAttribute(const QString& path, const QString& name) {
     ::lremovexattr(QFile::encodeName(path).constData(), hostAttributeName(name).constData());
 }
 
+bool exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
+
 QString displayName(const QString& path) {
     const QString clean = QDir::cleanPath(path);
     if (clean == QStringLiteral("/"))

@@ -23,6 +23,9 @@ bool moveToTrash(const QString& path);
 // ("com.apple.quarantine") live in the "user." namespace here.
 void removeExtendedAttribute(const QString& path, const QString& name);
 
+// Whether anything is at the path, links followed (a dangling link counts as nothing).
+bool exists(const QString& path);
+
 // The name the file manager shows for a path: its last component, whether or not the file
 // exists ("/" for the root folder).
 QString displayName(const QString& path);

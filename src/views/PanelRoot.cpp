@@ -2,34 +2,71 @@
 
 #include "panel/PanelState.h"
 #include "store/Store.h"
+#include "views/GroupView.h"
+#include "views/MissingGroupView.h"
+#include "views/NewGroupView.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The width of one tile of the From-Dock picker.
+constexpr double dockCellWidth = 66;
+
+} // namespace
+
 PanelRoot::PanelRoot(PanelState& panelState, bool isSnapshot, QWidget* parent)
-    : QWidget(parent), state(panelState), snapshot(isSnapshot), title(new QLabel(this)) {
+    : QWidget(parent), state(panelState), snapshot(isSnapshot) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(title);
-    QFont font = title->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    setAutoFillBackground(snapshot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     // Announcements come just before their change: redraw once it has taken effect.
-    const auto later = [this] { QTimer::singleShot(0, this, [this] { redraw(); }); };
+    const auto later = [this] { QTimer::singleShot(0, this, &PanelRoot::redraw); };
     connect(&state, &PanelState::willChange, this, later);
     connect(&Store::shared(), &Store::groupsWillChange, this, later);
     redraw();
 }
 
+void PanelRoot::showView(QWidget* view) {
+    if (current) {
+        layout()->removeWidget(current);
+        current->hide();
+        current->deleteLater();
+    }
+    current = view;
+    layout()->addWidget(view);
+    view->show();
+}
+
 void PanelRoot::redraw() {
-    const PanelState::Mode& mode = state.mode();
+    const PanelState::Mode mode = state.mode();
     if (mode.kind == PanelState::Mode::Kind::New) {
-        title->setText(QStringLiteral("New Group"));
+        if (!qobject_cast<NewGroupView*>(current))
+            showView(new NewGroupView(state, this));
         return;
     }
-    const auto group = Store::shared().group(mode.id);
-    title->setText(group ? group->name : QStringLiteral("This group is gone"));
+    const std::optional<AppGroup> group = Store::shared().group(mode.id);
+    if (!group) {
+        if (!dynamic_cast<MissingGroupView*>(current.data()))
+            showView(new MissingGroupView(this));
+        return;
+    }
+    if (mode.kind == PanelState::Mode::Kind::Group) {
+        auto* view = qobject_cast<GroupView*>(current);
+        if (view && view->group().id == group->id)
+            view->setGroup(*group);
+        else
+            showView(new GroupView(*group, state, this));
+        return;
+    }
+    // FROMDOCK
+}
+
+void PanelRoot::paintEvent(QPaintEvent*) {
+    if (!snapshot)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
 }

@@ -1,20 +1,30 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class PanelState;
-class QLabel;
 
-// The panel's root view: chooses what the panel shows from the panel state and the store, and
-// redraws whenever either changes.
+// The panel's root view: shows the group, its From-Dock picker, the new-group form or, for a
+// group the store no longer holds, the missing-group view, as the panel state and the store say,
+// and follows every change of either. In a snapshot it paints the window background behind the
+// content; in the panel the panel's own background shows through.
 class PanelRoot : public QWidget {
   public:
     PanelRoot(PanelState& state, bool snapshot, QWidget* parent = nullptr);
 
-  private:
+    // The view shown now.
+    QWidget* content() const { return current; }
+    // Brings the content up to date at once (changes are otherwise followed once they are made).
     void redraw();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void showView(QWidget* view);
 
     PanelState& state;
     bool snapshot;
-    QLabel* title;
+    QPointer<QWidget> current;
 };

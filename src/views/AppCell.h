@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QMenu;
+class QMimeData;
+class SymbolButton;
+
+// One app of a group in the panel: its icon and name, launched by a click; a remove button while
+// the pointer is over it; a context menu; dragged to reorder, and a place to drop a dragged tile
+// in front of.
+class AppCell : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int tileWidth = 78;
+    // What a dragged tile carries: this prefix and the app's path, as plain text.
+    static inline const QString payloadPrefix = QStringLiteral("corvella-app:");
+
+    AppCell(const QString& path, const QString& groupID, QWidget* parent = nullptr);
+
+    QString path() const { return appPath; }
+    bool hover() const { return hovered; }
+    bool dropBefore() const { return markerShown; }
+    bool exists() const;
+    // The file manager's name for the app, without a final ".app".
+    QString name() const;
+    QString tooltipText() const;
+    double iconOpacity() const { return exists() ? 1.0 : 0.35; }
+    SymbolButton* removeButton() const { return removeControl; }
+
+    // The drag's contents: the payload as plain text, nothing else.
+    QMimeData* dragPayload() const;
+    // The path a dropped text names, when it is a tile's payload.
+    static std::optional<QString> pathFromPayload(const QString& text);
+    // The context menu: "Open", "Show in Finder", a divider, "Remove from Group".
+    QMenu* makeContextMenu(QWidget* parent);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // True while a drag started from any tile is running; the grid waits for it to end before
+    // it rebuilds.
+    static bool dragRunning();
+
+  Q_SIGNALS:
+    void dragEnded();
+
+  protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void setHover(bool on);
+    void showMarker(bool on);
+    void launch();
+    void remove();
+    void reveal();
+    void startDrag();
+    const QPixmap& iconPixmap();
+
+    QString appPath;
+    QString groupID;
+    bool hovered = false;
+    bool markerShown = false;
+    QPointer<QWidget> marker;
+    SymbolButton* removeControl;
+    std::optional<QPoint> pressAt;
+    QImage icon;
+    QPixmap scaledIcon;
+};

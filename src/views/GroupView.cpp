@@ -1,0 +1,269 @@
+#include "views/GroupView.h"
+
+#include "panel/PanelController.h"
+#include "panel/PanelState.h"
+#include "store/Store.h"
+#include "views/AddCell.h"
+#include "views/AppCell.h"
+#include "views/ElidedLabel.h"
+#include "views/SymbolButton.h"
+#include "views/ViewStyle.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int padding = 14;
+constexpr int tileWidth = 78;
+constexpr int tileGap = 4;
+constexpr int rowGap = 6;
+constexpr double namePoints = 15;
+constexpr double controlPoints = 12;
+
+const QString kHint =
+    QStringLiteral("Drop apps on this group's Dock icon or here, or use Add Apps or From Dock.");
+
+} // namespace
+
+size_t qHash(const GroupView::Tile& tile, size_t seed) {
+    return qHashMulti(seed, int(tile.kind), tile.path);
+}
+
+GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* parent)
+    : AppDropView(parent), shown(group), state(panelState), stack(new QVBoxLayout(this)),
+      grid(new QWidget(this)),
+      hint(ViewStyle::label(kHint, 11, QFont::Normal, ViewStyle::Tone::Secondary, this)) {
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(10);
+    stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack->addWidget(makeHeader());
+    auto* rowsLayout = new QVBoxLayout(grid);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(rowGap);
+    stack->addWidget(grid);
+    hint->setWordWrap(true);
+    stack->addWidget(hint);
+    rebuildGrid();
+}
+
+QWidget* GroupView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* column = new QVBoxLayout(header);
+    column->setContentsMargins(4, 0, 4, 0);
+    column->setSpacing(4);
+
+    auto* row = new QWidget(header);
+    row->setFixedHeight(22);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    const QColor secondary = ViewStyle::secondary(palette());
+
+    nameLabel = new ElidedLabel(shown.name, row);
+    nameLabel->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
+    nameLabel->installEventFilter(this);
+    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal,
+                                    {secondary}, QStringLiteral("Rename group"), row);
+    connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
+    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal,
+                                    {secondary}, QStringLiteral("Delete group"), row);
+    connect(deleteButton, &QAbstractButton::clicked, this,
+            [this] { PanelController::shared().confirmDelete(shown); });
+
+    field = new QLineEdit(row);
+    field->setFrame(false);
+    field->setPlaceholderText(QStringLiteral("Group name"));
+    field->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
+    QPalette plain = field->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(plain);
+    field->installEventFilter(this);
+    saveButton = new QPushButton(QStringLiteral("Save"), row);
+    saveButton->setFont(ViewStyle::font(11));
+    saveButton->setFocusPolicy(Qt::NoFocus);
+    connect(saveButton, &QPushButton::clicked, this, &GroupView::commit);
+
+    line->addWidget(nameLabel, 0);
+    line->addWidget(renameButton);
+    line->addWidget(field, 1);
+    line->addWidget(saveButton);
+    line->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line->addWidget(deleteButton);
+    column->addWidget(row);
+
+    errorLabel = ViewStyle::label({}, 11, QFont::Normal, ViewStyle::Tone::Error, header);
+    column->addWidget(errorLabel);
+    showEditing(false);
+    setError(std::nullopt);
+    return header;
+}
+
+int GroupView::columns(qsizetype appCount) {
+    return int(std::clamp<qsizetype>(appCount + 2, 3, 5));
+}
+
+int GroupView::widthFor(int columnCount) {
+    return tileWidth * columnCount + tileGap * (columnCount - 1) + 2 * padding;
+}
+
+QList<QList<GroupView::Tile>> GroupView::rows() const {
+    QList<Tile> tiles;
+    for (const QString& path : shown.apps)
+        tiles.append({Tile::Kind::App, path});
+    tiles.append({Tile::Kind::Add, {}});
+    tiles.append({Tile::Kind::FromDock, {}});
+    const int perRow = columns(shown.apps.size());
+    QList<QList<Tile>> result;
+    for (qsizetype start = 0; start < tiles.size(); start += perRow)
+        result.append(tiles.mid(start, perRow));
+    return result;
+}
+
+QList<QWidget*> GroupView::cells() const {
+    return gridCells;
+}
+
+void GroupView::rebuildGrid() {
+    // A tile being dragged must outlive its drag; the grid catches up when the drag ends.
+    if (AppCell::dragRunning()) {
+        rebuildWaiting = true;
+        return;
+    }
+    rebuildWaiting = false;
+    QLayout* rowsLayout = grid->layout();
+    while (QLayoutItem* item = rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    gridCells.clear();
+    for (const QList<Tile>& tiles : rows()) {
+        auto* row = new QWidget(grid);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(tileGap);
+        for (const Tile& tile : tiles) {
+            QWidget* cell = nullptr;
+            switch (tile.kind) {
+            case Tile::Kind::App: {
+                auto* app = new AppCell(tile.path, shown.id, row);
+                connect(app, &AppCell::dragEnded, this, [this] {
+                    if (rebuildWaiting)
+                        rebuildGrid();
+                });
+                cell = app;
+                break;
+            }
+            case Tile::Kind::Add:
+                cell = new AddCell(
+                    QStringLiteral("Add Apps"), QStringLiteral("plus"),
+                    QStringLiteral("Choose apps to add"),
+                    [id = shown.id] { PanelController::shared().chooseApps(id); }, row);
+                break;
+            case Tile::Kind::FromDock:
+                cell = new AddCell(
+                    QStringLiteral("From Dock"), QStringLiteral("dock.rectangle"),
+                    QStringLiteral("Add apps that are in your Dock"),
+                    [this] { state.setMode(PanelState::Mode::fromDock(shown.id)); }, row);
+                break;
+            }
+            line->addWidget(cell, 0, Qt::AlignVCenter);
+            gridCells.append(cell);
+        }
+        line->addStretch(1);
+        rowsLayout->addWidget(row);
+    }
+    const int width = widthFor(columns(shown.apps.size()));
+    setFixedWidth(width);
+    hint->setVisible(shown.apps.isEmpty());
+    // The hint wraps within the view's width and is as tall as its lines.
+    hint->setFixedHeight(hint->heightForWidth(width - 2 * padding));
+    updateGeometry();
+}
+
+void GroupView::setGroup(const AppGroup& group) {
+    const bool appsChanged = group.apps != shown.apps || group.id != shown.id;
+    shown = group;
+    nameLabel->setText(shown.name);
+    if (appsChanged || rebuildWaiting)
+        rebuildGrid();
+}
+
+QString GroupView::draft() const {
+    return field->text();
+}
+
+void GroupView::showEditing(bool on) {
+    isEditing = on;
+    nameLabel->setVisible(!on);
+    renameButton->setVisible(!on);
+    deleteButton->setVisible(!on);
+    field->setVisible(on);
+    saveButton->setVisible(on);
+}
+
+void GroupView::setError(const std::optional<QString>& message) {
+    error = message;
+    errorLabel->setText(message.value_or(QString()));
+    errorLabel->setVisible(message.has_value());
+}
+
+void GroupView::beginEdit() {
+    field->setText(shown.name);
+    setError(std::nullopt);
+    showEditing(true);
+    // Focus once the field is on screen, so typing goes straight into it.
+    QTimer::singleShot(0, field, [this] {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    });
+}
+
+void GroupView::commit() {
+    if (Store::cleanName(field->text()) == shown.name) {
+        showEditing(false);
+        return;
+    }
+    try {
+        Store::shared().rename(shown.id, field->text());
+    } catch (const std::exception& failure) {
+        setError(QString::fromUtf8(failure.what()));
+        return;
+    }
+    showEditing(false);
+    setError(std::nullopt);
+}
+
+bool GroupView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == nameLabel && event->type() == QEvent::MouseButtonDblClick) {
+        beginEdit();
+        return true;
+    }
+    if (watched == field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            showEditing(false);
+            setError(std::nullopt);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GroupView::appsDropped(const QStringList& paths) {
+    Store::shared().add(paths, shown.id);
+}

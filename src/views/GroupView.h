@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/AppGroup.h"
+
+#include "views/AppDropView.h"
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ElidedLabel;
+class PanelState;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SymbolButton;
+
+// What the panel shows for one group: its name with rename and delete controls, its apps as a
+// grid of tiles followed by "Add Apps" and "From Dock", and a hint while it is empty. Files
+// dropped anywhere on it join the group.
+class GroupView : public AppDropView {
+    Q_OBJECT
+
+  public:
+    // What one cell of the grid shows.
+    struct Tile {
+        enum class Kind { App, Add, FromDock };
+        Kind kind;
+        QString path; // for App only
+
+        friend bool operator==(const Tile&, const Tile&) = default;
+    };
+
+    GroupView(const AppGroup& group, PanelState& state, QWidget* parent = nullptr);
+
+    const AppGroup& group() const { return shown; }
+    // Takes the group as the store now holds it; the view's own state stays.
+    void setGroup(const AppGroup& group);
+
+    static int columns(qsizetype appCount);
+    static int widthFor(int columns);
+    QList<QList<Tile>> rows() const;
+
+    void beginEdit();
+    void commit();
+
+    bool editing() const { return isEditing; }
+    QString draft() const;
+    std::optional<QString> nameError() const { return error; }
+    QLineEdit* nameField() const { return field; }
+    // The cell widgets in grid order, rows first.
+    QList<QWidget*> cells() const;
+
+  protected:
+    void appsDropped(const QStringList& paths) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* makeHeader();
+    void rebuildGrid();
+    void showEditing(bool on);
+    void setError(const std::optional<QString>& message);
+
+    AppGroup shown;
+    PanelState& state;
+    bool isEditing = false;
+    std::optional<QString> error;
+    bool rebuildWaiting = false;
+
+    QVBoxLayout* stack;
+    ElidedLabel* nameLabel;
+    SymbolButton* renameButton;
+    SymbolButton* deleteButton;
+    QLineEdit* field;
+    QPushButton* saveButton;
+    QLabel* errorLabel;
+    QWidget* grid;
+    QLabel* hint;
+    QList<QWidget*> gridCells;
+};
+
+size_t qHash(const GroupView::Tile& tile, size_t seed = 0);
