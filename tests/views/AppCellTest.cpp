@@ -8,6 +8,7 @@
 #include "views/SymbolButton.h"
 #include "views/ViewFixtures.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -152,6 +153,14 @@ class AppCellInPanel : public testing::Test {
     }
     void TearDown() override { PanelController::shared().close(false); }
     AppCell& show(const AppGroup& group) {
+        // The offscreen platform keeps a hidden window as the focus window, so showing the
+        // panel again would not activate it; another window taking the focus in between does.
+        {
+            QWidget elsewhere;
+            elsewhere.show();
+            elsewhere.activateWindow();
+            settle();
+        }
         PanelController& panel = PanelController::shared();
         panel.state().setMode(PanelState::Mode::group(group.id));
         panel.present(Point{400, 300});
@@ -180,6 +189,21 @@ TEST_F(AppCellInPanel, MissingAppIsDimmedExplainedAndKeepsThePanelOnAClick) {
     EXPECT_EQ(cell.tooltipText(), QStringLiteral("Vanished is no longer on this Mac"));
     QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(39, 30));
     EXPECT_TRUE(PanelController::shared().isShown());
+}
+
+TEST_F(AppCellInPanel, EscapeWhileRenamingStaysInTheFieldThenClosesThePanel) {
+    const AppGroup group = makeGroup({sampleApp(0)});
+    show(group);
+    QWidget* window = PanelController::shared().window();
+    auto* view = window->findChild<GroupView*>();
+    ASSERT_TRUE(view);
+    view->beginEdit();
+    ASSERT_TRUE(waitFor([&] { return view->nameField()->hasFocus(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(view->editing());
+    EXPECT_TRUE(PanelController::shared().isShown());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(PanelController::shared().isShown());
 }
 
 } // namespace
