@@ -2,6 +2,7 @@
 
 #include "panel/PanelState.h"
 #include "store/Store.h"
+#include "views/FromDockView.h"
 #include "views/GroupView.h"
 #include "views/MissingGroupView.h"
 #include "views/NewGroupView.h"
@@ -61,7 +62,10 @@ void PanelRoot::redraw() {
             showView(new GroupView(*group, state, this));
         return;
     }
-    // FROMDOCK
+    // The picker keeps the group as it was when it was made.
+    auto* picker = qobject_cast<FromDockView*>(current);
+    if (!picker || picker->group().id != group->id)
+        showView(new FromDockView(*group, state, dockCellWidth, this));
 }
 
 void PanelRoot::paintEvent(QPaintEvent*) {
