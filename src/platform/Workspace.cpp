@@ -3,6 +3,10 @@
 #include "platform/Plist.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -161,6 +165,11 @@ bool isSystemWindow(const QWidget* widget) {
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop;
 }
 
+// The desktop's default application for folders shows the one that holds the item.
+void openContainingFolder(const QString& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 QString failure(const QString& name, const QString& reason) {
     return QStringLiteral("The application “%1” can't be opened. %2").arg(name, reason);
 }
@@ -274,6 +283,34 @@ void hideProgram() {
 
 bool isProgramActive() {
     return QGuiApplication::focusWindow() != nullptr;
+}
+
+void revealInFileManager(const QString& path) {
+    if (path.isEmpty())
+        return;
+    const QString item = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolder(item);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)} << QString();
+    // Answered later: a file manager that the bus first has to start may take a while.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [item](QDBusPendingCallWatcher* answered) {
+                         if (answered->isError())
+                             openContainingFolder(item);
+                         answered->deleteLater();
+                     });
+}
+
+bool openURL(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace Workspace
