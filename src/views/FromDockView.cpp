@@ -104,7 +104,7 @@ FromDockView::FromDockView(const AppGroup& shownGroup, PanelState& panelState, d
     action = new QPushButton(this);
     for (QPushButton* button : {cancel, action})
         button->setFont(ViewStyle::font(13));
-    action->setDefault(true);
+    ViewStyle::markDefault(action);
     connect(cancel, &QPushButton::clicked, this, &FromDockView::leave);
     connect(action, &QPushButton::clicked, this, &FromDockView::add);
     auto* buttons = new QHBoxLayout;

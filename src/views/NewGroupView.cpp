@@ -95,11 +95,7 @@ NewGroupView::NewGroupView(PanelState& panelState, QWidget* parent)
     buttons->addStretch(1);
     cancelControl->setFocusPolicy(Qt::NoFocus);
     createControl->setFocusPolicy(Qt::NoFocus);
-    createControl->setDefault(true);
-    QPalette accent = createControl->palette();
-    accent.setColor(QPalette::Button, ViewStyle::accent(accent));
-    accent.setColor(QPalette::ButtonText, accent.color(QPalette::HighlightedText));
-    createControl->setPalette(accent);
+    ViewStyle::markDefault(createControl);
     buttons->addWidget(cancelControl);
     buttons->addWidget(createControl);
     connect(cancelControl, &QPushButton::clicked, this,

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPushButton>
 
 namespace ViewStyle {
 
@@ -52,6 +53,14 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, Tone ton
     palette.setColor(QPalette::WindowText, color(tone, palette));
     label->setPalette(palette);
     return label;
+}
+
+void markDefault(QPushButton* button) {
+    button->setDefault(true);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, accent(palette));
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button->setPalette(palette);
 }
 
 void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette) {

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPainter;
+class QPushButton;
 class QPalette;
 class QRectF;
 class QWidget;
@@ -32,6 +33,9 @@ QColor color(Tone tone, const QPalette& palette);
 // A plain-text label in the system font, coloured by tone.
 QLabel* label(const QString& text, double points, QFont::Weight weight, Tone tone,
               QWidget* parent = nullptr);
+
+// The panel's default button (the one Return runs): filled with the accent colour.
+void markDefault(QPushButton* button);
 
 // While a drag of files hovers a view that takes them: an inner stroke of width 2 in the accent
 // colour, corner radius 14, inset by 3 from the view's edge.
