@@ -2,6 +2,7 @@
 #include "views/PanelRoot.h"
 
 #include "panel/PanelState.h"
+#include "views/FromDockView.h"
 #include "views/GroupView.h"
 #include "views/MissingGroupView.h"
 #include "views/NewGroupView.h"
@@ -20,10 +21,12 @@ QStringList texts(QWidget* view) {
     return shown;
 }
 
-TEST(PanelRoot, GroupTheStoreDoesNotHoldShowsTheMissingView) {
+class MissingGroup : public testing::TestWithParam<PanelState::Mode> {};
+
+TEST_P(MissingGroup, ExplainsAndOffersNothing) {
     viewsHome();
     PanelState state;
-    state.setMode(PanelState::Mode::group(QStringLiteral("0badc0de")));
+    state.setMode(GetParam());
     PanelRoot root(state, false);
     ASSERT_TRUE(dynamic_cast<MissingGroupView*>(root.content()));
     EXPECT_EQ(root.sizeHint().width(), 260);
@@ -33,6 +36,15 @@ TEST(PanelRoot, GroupTheStoreDoesNotHoldShowsTheMissingView) {
     EXPECT_TRUE(root.content()->findChildren<QAbstractButton*>().isEmpty());
     writePicture(root, QStringLiteral("missing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, MissingGroup,
+                         testing::Values(PanelState::Mode::group(QStringLiteral("0badc0de")),
+                                         PanelState::Mode::fromDock(QStringLiteral("0badc0de"))),
+                         [](const auto& tested) {
+                             return tested.param.kind == PanelState::Mode::Kind::Group
+                                        ? std::string("Group")
+                                        : std::string("FromDock");
+                         });
 
 TEST(PanelRoot, FollowsTheModeAndTheStore) {
     const AppGroup group = makeGroup({sampleApp(0)});
@@ -48,6 +60,11 @@ TEST(PanelRoot, FollowsTheModeAndTheStore) {
     settle();
     EXPECT_EQ(root.content(), view);
     EXPECT_EQ(view->group().name, group.name + QStringLiteral(" Renamed"));
+    state.setMode(PanelState::Mode::fromDock(group.id));
+    settle();
+    auto* picker = qobject_cast<FromDockView*>(root.content());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->group().id, group.id);
     Store::shared().deleteGroup(group.id);
     settle();
     EXPECT_TRUE(dynamic_cast<MissingGroupView*>(root.content()));
