@@ -1,4 +1,5 @@
 #include "dock/DockPrefs.h"
+#include "support/StandInDock.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -11,32 +12,6 @@
 
 namespace {
 
-// A process named "Dock" (a copy of sleep) standing in for the real Dock.
-class FakeDock {
-  public:
-    explicit FakeDock(const TempHome& home) : program(home.file(QStringLiteral("Dock"))) {
-        if (!QFile::exists(program))
-            QFile::copy(QStringLiteral("/bin/sleep"), program);
-        process.start(program, {QStringLiteral("60")});
-        process.waitForStarted();
-    }
-    ~FakeDock() {
-        process.kill();
-        process.waitForFinished();
-    }
-    bool running() { return process.state() == QProcess::Running; }
-
-    QString program;
-    QProcess process;
-};
-
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class DockRestartTest : public ::testing::Test {
   protected:
     void TearDown() override { DockPrefs::setDisabled(false); }
@@ -44,7 +19,7 @@ class DockRestartTest : public ::testing::Test {
 };
 
 TEST_F(DockRestartTest, BurstOfRequestsEndsTheDockOnceAfterTheLast) {
-    FakeDock dock(home);
+    StandInDock dock(home);
     ASSERT_TRUE(dock.running());
     DockPrefs::restartSoon();
     spin(100);
@@ -57,19 +32,19 @@ TEST_F(DockRestartTest, BurstOfRequestsEndsTheDockOnceAfterTheLast) {
         spin(50); // the restart runs from the event loop
     EXPECT_FALSE(dock.running());
 
-    FakeDock second(home);
+    StandInDock second(home);
     spin(700);
     EXPECT_TRUE(second.running()) << "three requests restart the Dock only once";
 }
 
 TEST_F(DockRestartTest, RestartNowEndsTheDockAtOnce) {
-    FakeDock dock(home);
+    StandInDock dock(home);
     DockPrefs::restartNow();
-    EXPECT_TRUE(dock.process.waitForFinished(3000));
+    EXPECT_TRUE(dock.ends());
 }
 
 TEST_F(DockRestartTest, DisabledNeverEndsTheDock) {
-    FakeDock dock(home);
+    StandInDock dock(home);
     DockPrefs::setDisabled(true);
     DockPrefs::restartNow();
     DockPrefs::restartSoon();

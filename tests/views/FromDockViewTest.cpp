@@ -10,6 +10,7 @@
 #include "platform/AppBundle.h"
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
+#include "support/StandInDock.h"
 #include "views/DockPickCell.h"
 #include "views/ViewStyle.h"
 
@@ -92,39 +93,6 @@ QImage sampleIcon(int px, const SampleApp& app) {
     painter.setPen(Qt::white);
     painter.drawText(shape, Qt::AlignCenter, QString::fromLatin1(app.name).left(1));
     return image;
-}
-
-// A process named "Dock" (a copy of sleep) standing in for the Dock, so a restart shows as its end.
-class FakeDock {
-  public:
-    explicit FakeDock(const TempHome& home) : program(home.file(QStringLiteral("Dock"))) {
-        if (!QFile::exists(program))
-            QFile::copy(QStringLiteral("/bin/sleep"), program);
-        process.start(program, {QStringLiteral("60")});
-        process.waitForStarted();
-    }
-    ~FakeDock() {
-        process.kill();
-        process.waitForFinished();
-    }
-    bool running() const { return process.state() == QProcess::Running; }
-    // Whether it ended within the deadline; the restart runs from the event loop.
-    bool ends() {
-        for (QDeadlineTimer deadline(10000); running() && !deadline.hasExpired();)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !running();
-    }
-
-    QString program;
-    QProcess process;
-};
-
-// Runs the event loop for a while, long past the Dock's 0.3 s restart delay.
-void spin(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 QLabel* labelWithText(const QWidget& view, const QString& text) {
@@ -394,7 +362,7 @@ TEST_F(FromDockViewTest, AddPutsTheChosenAppsIntoTheGroupInDockOrder) {
 TEST_F(FromDockViewTest, TakingOutRemovesTheTilesAndRestartsTheDockOnce) {
     const QList<DockApp> dock = keepInDock(4);
     const AppGroup group = makeGroup();
-    FakeDock running(home);
+    StandInDock running(home);
     ASSERT_TRUE(running.running());
     const auto view = showPicker(group);
     ASSERT_TRUE(view->takeOutBox()->isChecked());
@@ -406,7 +374,7 @@ TEST_F(FromDockViewTest, TakingOutRemovesTheTilesAndRestartsTheDockOnce) {
     EXPECT_EQ(DockPrefs::pinnedApps(), QList<DockApp>({dock[0], dock[2]}));
     EXPECT_EQ(state.mode(), PanelState::Mode::group(group.id));
     EXPECT_TRUE(running.ends());
-    FakeDock next(home);
+    StandInDock next(home);
     spin(1000);
     EXPECT_TRUE(next.running()) << "one Add restarts the Dock once";
 }
@@ -414,7 +382,7 @@ TEST_F(FromDockViewTest, TakingOutRemovesTheTilesAndRestartsTheDockOnce) {
 TEST_F(FromDockViewTest, NoRestartWhenNoneOfTheAppsWasStillInTheDock) {
     const QList<DockApp> dock = keepInDock(3);
     const AppGroup group = makeGroup();
-    FakeDock running(home);
+    StandInDock running(home);
     const auto view = showPicker(group);
     click(view->cells()[1]);
     // The user took it out of the Dock by hand while the picker was open.
