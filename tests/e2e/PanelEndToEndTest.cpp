@@ -180,9 +180,13 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(panelGone());
 
+    // The new-group form's name field has the keyboard: Escape stays in it.
     deliver(QStringLiteral("corvella://new?x=700&y=0"));
     ASSERT_TRUE(panel());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(panelStays());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
+             QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(panelGone());
 
     deliver(QStringLiteral("corvella://show?x=700&y=0&group=ffffffff"));
