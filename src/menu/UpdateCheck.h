@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+// Asks the update feed once whether a newer version than this one exists. Every failure is
+// silent: only a feed that names a newer version is answered, with updateFound.
+class UpdateCheck : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int defaultTimeoutMs = 10000;
+
+    explicit UpdateCheck(QObject* parent = nullptr);
+    // Another feed or time-out than the program's, for tests.
+    UpdateCheck(const QUrl& feed, int timeoutMs, QObject* parent = nullptr);
+
+    // Sends the request and returns at once; a second call does nothing.
+    void start();
+
+    // Whether `candidate` is a newer version text than `reference`: dotted components compared
+    // as signed integers, empty components dropped, anything that is not a whole number
+    // counting as 0.
+    static bool isVersion(const QString& candidate, const QString& reference);
+
+  Q_SIGNALS:
+    // The page to open for the new version: the feed's "url" when it is an absolute http or
+    // https address, else the program's page.
+    void updateFound(const QUrl& page);
+
+  private:
+    QUrl feed;
+    int timeoutMs;
+    bool started = false;
+    QNetworkAccessManager* network = nullptr;
+};
