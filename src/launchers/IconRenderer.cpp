@@ -42,6 +42,27 @@ QRectF gridSlot(double left, double top, double cell, double gap, int columns, i
     return {left + column * (cell + gap), top - (row + 1) * cell - row * gap, cell, cell};
 }
 
+// Where a group icon of s pixels puts the icons of a group of `count` apps.
+struct GroupLayout {
+    GroupLayout(qsizetype count, double s)
+        : tile(s), columns(count < 5 ? 2 : 3), margin((count < 5 ? 0.14 : 0.11) * tile.w),
+          gap((count < 5 ? 0.07 : 0.045) * tile.w),
+          cell((tile.w - 2 * margin - (columns - 1) * gap) / columns) {}
+    TileGeometry tile;
+    int columns;
+    double margin;
+    double gap;
+    double cell;
+    QRectF slot(int index) const {
+        return gridSlot(tile.left() + margin, tile.top() - margin, cell, gap, columns, index);
+    }
+    // An app's icon overhangs its slot: icons leave a transparent margin of their own.
+    QRectF iconRect(int index) const {
+        const double grow = 0.11 * cell;
+        return slot(index).adjusted(-grow, -grow, grow, grow);
+    }
+};
+
 struct Shadow {
     QPointF offset; // y-up pixels
     double blur;    // as CoreGraphics takes it: a Gaussian of standard deviation blur / 2
@@ -198,9 +219,11 @@ void fillWithShadow(QPainter& painter, const QRectF& rect, double radius, const 
     painter.restore();
 }
 
-// PNG compression on a thread of its own, or on this one when no thread can be had.
-std::future<QByteArray> compressLater(QImage image) {
-    const auto compress = [image = std::move(image)] { return IcnsFile::pngData(image); };
+// An ICNS element compressed on a thread of its own, or on this one when no thread can be had.
+std::future<QByteArray> compressLater(QImage image, int px) {
+    const auto compress = [image = std::move(image), px] {
+        return IconRenderer::icnsElement(image, px);
+    };
     try {
         return std::async(std::launch::async, compress);
     } catch (const std::system_error&) {
@@ -338,30 +361,38 @@ QImage plusIcon(int px) {
 }
 
 QImage groupIcon(const QStringList& apps, int px) {
+    const int iconPx = appIconPixels(apps.size(), px);
+    QList<QImage> shown;
+    for (const QString& app : apps.first(std::min(apps.size(), shownApps)))
+        shown.append(FileIcons::bestRepresentation(app, iconPx));
+    return groupIcon(apps.size(), shown, groupTile(px));
+}
+
+int appIconPixels(qsizetype appCount, int px) {
+    return static_cast<int>(std::ceil(GroupLayout(appCount, px).iconRect(0).width()));
+}
+
+QImage groupTile(int px) {
     QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
-    const double s = px;
-    drawTile(painter, s, frostTop, frostBottom);
+    drawTile(painter, px, frostTop, frostBottom);
+    painter.end();
+    return surface;
+}
 
-    const TileGeometry tile(s);
-    const qsizetype n = apps.size();
-    const bool small = n < 5;
-    const int columns = small ? 2 : 3;
-    const double margin = (small ? 0.14 : 0.11) * tile.w;
-    const double gap = (small ? 0.07 : 0.045) * tile.w;
-    const double cell = (tile.w - 2 * margin - (columns - 1) * gap) / columns;
-    for (int i = 0; i < columns * columns; ++i) {
-        const QRectF slot =
-            gridSlot(tile.left() + margin, tile.top() - margin, cell, gap, columns, i);
-        if (i < n) {
-            const double grow = 0.11 * cell;
-            const QRectF target = slot.adjusted(-grow, -grow, grow, grow);
-            const int iconPx = static_cast<int>(std::ceil(target.width()));
-            drawImage(painter, target, FileIcons::bestRepresentation(apps[i], iconPx));
-        } else if (n == 0) {
-            painter.fillPath(roundedSquare(slot, 0.22 * cell), QColor::fromRgbF(0, 0, 0, 0.08f));
-        }
+QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile) {
+    // Painting detaches the copy; the tile itself stays as it is for other threads.
+    QImage surface = tile;
+    QPainter painter;
+    beginDrawing(painter, surface);
+    const GroupLayout layout(appCount, surface.width());
+    for (int i = 0; i < layout.columns * layout.columns; ++i) {
+        if (i < appCount)
+            drawImage(painter, layout.iconRect(i), shown.value(i));
+        else if (appCount == 0)
+            painter.fillPath(roundedSquare(layout.slot(i), 0.22 * layout.cell),
+                             QColor::fromRgbF(0, 0, 0, 0.08f));
     }
     return finish(painter, surface);
 }
@@ -378,21 +409,40 @@ void writeICNS(const QString& path, const ImageMaker& make) {
         QImage image = make(px);
         if (image.isNull())
             throw failure;
-        // Each element's type names its size, so the image must have it.
-        if (image.size() != QSize(px, px))
-            image = image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        encoded.push_back(compressLater(std::move(image)));
+        encoded.push_back(compressLater(std::move(image), px));
     }
-    QList<IcnsFile::Element> elements;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        QByteArray png = encoded[i].get();
-        if (png.isEmpty())
-            throw failure;
-        elements.append({IcnsFile::elementType(sizes[i]), std::move(png)});
-    }
-    const QByteArray bytes = IcnsFile::assemble(elements);
+    QList<QByteArray> elements;
+    for (std::future<QByteArray>& element : encoded)
+        elements.append(element.get());
+    const QByteArray bytes = icnsFile(elements);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw failure;
+}
+
+QByteArray icnsElement(const QImage& image, int px) {
+    if (image.isNull())
+        return {};
+    // Each element's type names its size, so the image must have it.
+    if (image.size() != QSize(px, px))
+        return IcnsFile::pngData(
+            image.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return IcnsFile::pngData(image);
+}
+
+QByteArray icnsFile(const QList<QByteArray>& elements) {
+    QList<IcnsFile::Element> typed;
+    for (qsizetype i = 0; i < elements.size() && i < qsizetype(sizes.size()); ++i) {
+        if (elements[i].isEmpty())
+            throw CVError(QStringLiteral("Couldn't write the icon file"));
+        typed.append({IcnsFile::elementType(sizes[static_cast<size_t>(i)]), elements[i]});
+    }
+    return IcnsFile::assemble(typed);
+}
+
+void writeICNS(const QString& path, const QByteArray& icns) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(icns) != icns.size() || !file.commit())
+        throw CVError(QStringLiteral("Couldn't write the icon file"));
 }
 
 void writePNG(const QImage& image, const QString& path) {

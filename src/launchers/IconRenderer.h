@@ -41,10 +41,28 @@ QImage plusIcon(int px);
 // A group's icon: the frosted tile with up to nine of the apps' icons, in the given order.
 QImage groupIcon(const QStringList& apps, int px);
 
+// How many of a group's apps its icon shows (the first ones).
+inline constexpr qsizetype shownApps = 9;
+// The size each shown app's icon is read for in the icon of px pixels of a group of appCount apps.
+int appIconPixels(qsizetype appCount, int px);
+// The frosted tile alone, which every group icon of px pixels starts from.
+QImage groupTile(int px);
+// groupIcon from what it reads, for drawing many: `tile` is groupTile of the icon's size and
+// `shown` the icons of the group's first shownApps apps, as FileIcons::bestRepresentation gives
+// them for appIconPixels. Uses no icon service, so it may run on any thread.
+QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile);
+
 // Writes one PNG-compressed image per size, calling make on this thread in the order of sizes,
 // and replaces the file only once it is complete.
 // Throws CVError("Couldn't write the icon file").
 void writeICNS(const QString& path, const ImageMaker& make);
+// The same file made in pieces elsewhere: the element for px pixels (the image, scaled to px when
+// it has another size, compressed on this thread; empty when there is no image or it cannot be
+// compressed), the file of one element per size in the order of sizes (throws as writeICNS when
+// an element is empty), and that file written as writeICNS writes it.
+QByteArray icnsElement(const QImage& image, int px);
+QByteArray icnsFile(const QList<QByteArray>& elements);
+void writeICNS(const QString& path, const QByteArray& icns);
 // Throws CVError("Couldn't write the picture").
 void writePNG(const QImage& image, const QString& path);
 

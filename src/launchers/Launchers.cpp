@@ -1,5 +1,7 @@
 #include "launchers/Launchers.h"
 
+#include "launchers/IconBatch.h"
+
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/Paths.h"
@@ -18,6 +20,7 @@
 #include <QSet>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -166,9 +169,14 @@ std::optional<QString> templateBinary() {
     return std::nullopt;
 }
 
-void write(const QString& bundle, const QString& bundleID, const QString& name,
-           const std::optional<QString>& groupID, const QString& action,
-           const IconRenderer::ImageMaker& icon) {
+namespace {
+
+// Writes the bundle's icon file at the path given.
+using IconWriter = std::function<void(const QString& path)>;
+
+void writeBundle(const QString& bundle, const QString& bundleID, const QString& name,
+                 const std::optional<QString>& groupID, const QString& action,
+                 const IconWriter& writeIcon) {
     const QString contents = bundle + QStringLiteral("/Contents");
     const QString resources = contents + QStringLiteral("/Resources");
     makeFolder(bundle);
@@ -193,8 +201,7 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
     removeOldIcons(resources);
     const QString iconName =
         QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    IconRenderer::writeICNS(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns"),
-                            icon);
+    writeIcon(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns"));
 
     const Plist info = infoDictionary(bundleID, name, groupID, action, iconName);
     for (const char* file : {"/Info.plist", "/PkgInfo"})
@@ -208,18 +215,67 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
         LaunchServices::registerBundle(bundle);
 }
 
-void write(const AppGroup& group) {
+void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon) {
     if (!GroupNames::isActionable(group))
         throw CVError(QStringLiteral("That group's name or id can't be used for its launcher"));
+    writeBundle(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
+                GroupNames::dockLabel(group.name), group.id, QStringLiteral("show"), writeIcon);
+}
+
+void writeNewGroupBundle(const IconWriter& writeIcon) {
+    writeBundle(Launchers::newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName,
+                std::nullopt, QStringLiteral("new"), writeIcon);
+}
+
+} // namespace
+
+void write(const QString& bundle, const QString& bundleID, const QString& name,
+           const std::optional<QString>& groupID, const QString& action,
+           const IconRenderer::ImageMaker& icon) {
+    writeBundle(bundle, bundleID, name, groupID, action,
+                [&icon](const QString& path) { IconRenderer::writeICNS(path, icon); });
+}
+
+void write(const AppGroup& group) {
     const QStringList apps = group.apps;
-    write(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
-          GroupNames::dockLabel(group.name), group.id, QStringLiteral("show"),
-          [apps](int px) { return IconRenderer::groupIcon(apps, px); });
+    writeGroupBundle(group, [&apps](const QString& path) {
+        IconRenderer::writeICNS(path,
+                                [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
+    });
 }
 
 void writeNewGroup() {
-    write(newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName, std::nullopt,
-          QStringLiteral("new"), [](int px) { return IconRenderer::plusIcon(px); });
+    writeNewGroupBundle(
+        [](const QString& path) { IconRenderer::writeICNS(path, IconRenderer::plusIcon); });
+}
+
+void writeAll(const QList<AppGroup>& groups) {
+    IconBatch icons;
+    const qsizetype plus = icons.add(IconRenderer::plusIcon);
+    QList<qsizetype> groupIcons;
+    for (const AppGroup& group : groups)
+        groupIcons.append(GroupNames::isActionable(group) ? icons.addGroup(group.apps) : -1);
+
+    const auto bestEffort = [](const auto& operation) {
+        try {
+            operation();
+        } catch (const std::exception&) {
+            // Repaired at the next write or launch.
+        }
+    };
+    bestEffort([&] {
+        writeNewGroupBundle(
+            [&](const QString& path) { IconRenderer::writeICNS(path, icons.take(plus)); });
+    });
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (groupIcons[i] < 0)
+            continue;
+        bestEffort([&] {
+            writeGroupBundle(groups[i], [&](const QString& path) {
+                IconRenderer::writeICNS(path, icons.take(groupIcons[i]));
+            });
+        });
+    }
 }
 
 std::optional<int64_t> installedVersion(const QString& bundle) {

@@ -24,6 +24,11 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
 void write(const AppGroup& group);
 void writeNewGroup();
 
+// writeNewGroup, then write for each group, in that order, all on this (the GUI) thread, while
+// their icons are drawn and compressed on all cores, each app's icon read once. A launcher that
+// cannot be written is left for the next write or launch to repair.
+void writeAll(const QList<AppGroup>& groups);
+
 // Rewrite when the bundle is not complete and current: another version or none, an executable
 // that is missing or empty, no seal (while a signing tool is there), or another group's id.
 // Never throw.

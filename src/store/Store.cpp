@@ -298,9 +298,7 @@ void Store::putInDock(const QString& id) {
 }
 
 void Store::rebuildAll() {
-    ignoringErrors([] { Launchers::writeNewGroup(); });
-    for (const AppGroup& group : groups())
-        ignoringErrors([&] { Launchers::write(group); });
+    Launchers::writeAll(groups());
     DockPrefs::restartSoon();
 }
 

@@ -1,5 +1,6 @@
 #include "store/Store.h"
 #include "dock/DockPrefs.h"
+#include "launchers/IconFixtures.h"
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
@@ -13,11 +14,15 @@
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -500,5 +505,85 @@ INSTANTIATE_TEST_SUITE_P(
                             readAll(path).replace(infoString(b, "CVGroupID").toUtf8(), "0000ffff"));
                }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Every launcher file and desktop entry by path. The icon file's name holds the time it was
+// written (in its own name, in Info.plist, and so in the seal's digest of Info.plist): it is made
+// constant, and the digests follow, so that two writes of the same launchers compare equal.
+std::map<QString, QByteArray> launcherFiles() {
+    const QRegularExpression stamp(QStringLiteral("Icon-[0-9]{13}"));
+    const QString constant = QStringLiteral("Icon-N");
+    const auto digest = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    std::map<QString, QByteArray> files;
+    std::map<QByteArray, QByteArray> digests;
+    for (const QString& folder :
+         {Paths::launcherRoot(), QDir::homePath() + QStringLiteral("/.local/share/applications")}) {
+        QDirIterator found(folder, QDir::Files | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            const QString path = found.next();
+            const QByteArray bytes = readAll(path);
+            // Latin-1 keeps every byte as it is.
+            const QByteArray same = QString::fromLatin1(bytes).replace(stamp, constant).toLatin1();
+            digests[digest(bytes)] = digest(same);
+            files[QString(path).replace(stamp, constant)] = same;
+        }
+    }
+    for (auto& [path, bytes] : files) {
+        for (const auto& [written, same] : digests)
+            bytes.replace(written, same);
+    }
+    return files;
+}
+
+TEST_F(StoreTest, RebuildAllWritesEachLauncherAsWritingItAloneDoesAndInListOrder) {
+    const QString folder = home.file(QStringLiteral("Apps"));
+    const QString red = makeSolidIconBundle(folder, QStringLiteral("Red"), Qt::red);
+    const QString green = makeIconBundle(
+        folder, QStringLiteral("Green"),
+        IcnsFile::encode({twoToneImage(32, Qt::green, Qt::white),
+                          twoToneImage(128, Qt::green, Qt::black), solidImage(512, Qt::green)}));
+    const QString blue = makeSolidIconBundle(folder, QStringLiteral("Blue"), Qt::blue);
+    const QString note = home.file(QStringLiteral("Documents/note.txt"));
+    writeAll(note, "a note");
+    Store store;
+    const QList<AppGroup> groups{
+        store.create(QStringLiteral("Two"), {red, green}),
+        store.create(QStringLiteral("Nine"), {green, red, appA, blue, appB, note, appC,
+                                              home.file(QStringLiteral("Apps/Gone.app")), folder}),
+        store.create(QStringLiteral("Three"), {blue, appA, red})};
+    Launchers::writeNewGroup();
+    for (const AppGroup& group : groups)
+        Launchers::write(group);
+    const std::map<QString, QByteArray> alone = launcherFiles();
+
+    store.rebuildAll();
+    const std::map<QString, QByteArray> rebuilt = launcherFiles();
+    QStringList paths;
+    for (const auto& [path, bytes] : rebuilt)
+        paths.append(path);
+    EXPECT_EQ(paths.filter(QStringLiteral(".icns")).size(), 4);
+    ASSERT_EQ(rebuilt.size(), alone.size()) << paths.join(QLatin1Char('\n')).toStdString();
+    for (const auto& [path, bytes] : alone) {
+        const auto found = rebuilt.find(path);
+        ASSERT_NE(found, rebuilt.end()) << path.toStdString();
+        EXPECT_TRUE(found->second == bytes) << path.toStdString() << " differs";
+    }
+    for (const AppGroup& group : groups)
+        EXPECT_TRUE(CodeSigning::verify(GroupNames::launcherPath(group.name)))
+            << group.name.toStdString();
+
+    // Each bundle's icon is named for the time it was written: "+" first, then the list's order.
+    QStringList stamps;
+    for (const QString& bundle :
+         {Launchers::newGroupURL(), GroupNames::launcherPath(groups[0].name),
+          GroupNames::launcherPath(groups[1].name), GroupNames::launcherPath(groups[2].name)})
+        stamps.append(infoString(bundle, "CFBundleIconFile"));
+    QStringList sorted = stamps;
+    sorted.sort();
+    EXPECT_EQ(stamps.join(QLatin1Char(' ')).toStdString(),
+              sorted.join(QLatin1Char(' ')).toStdString());
+}
 
 } // namespace
