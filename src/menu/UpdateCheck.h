@@ -30,6 +30,8 @@ class UpdateCheck : public QObject {
     // The page to open for the new version: the feed's "url" when it is an absolute http or
     // https address, else the program's page.
     void updateFound(const QUrl& page);
+    // The check is over, whatever it found (after updateFound when there was an update).
+    void finished();
 
   private:
     QUrl feed;

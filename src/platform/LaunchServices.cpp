@@ -4,8 +4,8 @@
 // (user, system, then the applications folders).
 #include "platform/LaunchServices.h"
 
+#include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
-
 #include "platform/Plist.h"
 
 #include <QDir>
@@ -23,11 +23,6 @@ namespace {
 const QByteArray kDefaultsGroup("[Default Applications]");
 const QLatin1String kBundleKey("X-Corvella-Bundle");
 
-QString environmentPath(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? value : fallback;
-}
-
 // A colon-separated list of folders; relative entries are ignored, an empty list gives the
 // defaults.
 QStringList environmentPaths(const char* name, const QStringList& defaults) {
@@ -41,13 +36,8 @@ QStringList environmentPaths(const char* name, const QStringList& defaults) {
     return paths.isEmpty() ? defaults : paths;
 }
 
-QString configHome() {
-    return environmentPath("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-}
-
 QString applicationsHome() {
-    return environmentPath("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")) +
-           QStringLiteral("/applications");
+    return DesktopEntry::dataHome() + QStringLiteral("/applications");
 }
 
 // Where desktop entries are found, most important first.
@@ -65,7 +55,7 @@ QStringList mimeappsFiles() {
     for (const QString& desktop :
          qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops.append(desktop.toLower());
-    QStringList folders{configHome()};
+    QStringList folders{DesktopEntry::configHome()};
     folders += environmentPaths("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
     folders += applicationFolders();
     QStringList files;
@@ -77,100 +67,6 @@ QStringList mimeappsFiles() {
     return files;
 }
 
-// Key-file string escapes: backslash and control characters, and a leading space.
-QString escapeValue(const QString& value) {
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == QLatin1Char('\\'))
-            text += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n'))
-            text += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t'))
-            text += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\r'))
-            text += QStringLiteral("\\r");
-        else if (c == QLatin1Char(' ') && i == 0)
-            text += QStringLiteral("\\s");
-        else
-            text += c;
-    }
-    return text;
-}
-
-QString unescapeValue(QStringView value) {
-    QString text;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            text.append(value[i]);
-            continue;
-        }
-        const QChar next = value[++i];
-        if (next == QLatin1Char('s'))
-            text.append(QLatin1Char(' '));
-        else if (next == QLatin1Char('n'))
-            text.append(QLatin1Char('\n'));
-        else if (next == QLatin1Char('t'))
-            text.append(QLatin1Char('\t'));
-        else if (next == QLatin1Char('r'))
-            text.append(QLatin1Char('\r'));
-        else if (next == QLatin1Char('\\'))
-            text.append(QLatin1Char('\\'));
-        else
-            text.append(QLatin1Char('\\')).append(next);
-    }
-    return text;
-}
-
-// One argument of an Exec line: quoted when it holds a character desktop entries reserve, with a
-// percent sign doubled so it is not read as a field code.
-QString quoteArgument(const QString& argument) {
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    bool needsQuotes = argument.isEmpty();
-    for (const QChar c : argument)
-        needsQuotes = needsQuotes || reserved.contains(c);
-    QString text;
-    for (const QChar c : argument) {
-        if (c == QLatin1Char('%'))
-            text += QStringLiteral("%%");
-        else if (needsQuotes && QStringLiteral("\"`$\\").contains(c))
-            text += QLatin1Char('\\') + QString(c);
-        else
-            text += c;
-    }
-    return needsQuotes ? QLatin1Char('"') + text + QLatin1Char('"') : text;
-}
-
-// The entries of one group of a key file, values unescaped; the first of a repeated key
-// counts. Nothing when the file cannot be read or lacks the group.
-std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1String group) {
-    const std::optional<QByteArray> bytes = FileSystem::readFile(path);
-    if (!bytes)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(*bytes);
-    const QString header = QLatin1Char('[') + QString(group) + QLatin1Char(']');
-    std::optional<QHash<QString, QString>> entries;
-    bool inGroup = false;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == header;
-            if (inGroup && !entries)
-                entries.emplace();
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inGroup || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toString();
-        if (!entries->contains(key))
-            entries->insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
-    }
-    return entries;
-}
-
 // The program an Exec or TryExec names: an absolute path, or a name looked up in PATH.
 QString resolveProgram(const QString& program) {
     if (program.contains(QLatin1Char('/'))) {
@@ -179,14 +75,6 @@ QString resolveProgram(const QString& program) {
     }
     return QStandardPaths::findExecutable(program);
 }
-
-// One argument of an Exec line: literal text and field codes (a null text).
-struct Piece {
-    QString text;
-    QChar code;
-    bool quoted = false; // a field code between double quotes
-};
-using Argument = QList<Piece>;
 
 // A field code's text where it stands inside a double-quoted argument: such arguments are
 // commonly shell commands (sh -c "handler %u"), so the text is quoted for a shell, as GIO
@@ -198,78 +86,14 @@ QString shellQuote(const QString& text) {
     return quoted + QLatin1Char('\'');
 }
 
-// Splits an Exec value by the desktop-entry rules: spaces separate arguments, double quotes
-// group them (with \", \`, \$ and \\ as escapes inside), "%%" is a percent sign and "%x" a
-// field code. Nothing when the value is malformed or empty.
-std::optional<QList<Argument>> splitExec(const QString& exec) {
-    QList<Argument> arguments;
-    Argument current;
-    QString literal;
-    bool started = false;
-    bool quoted = false;
-    const auto flush = [&] {
-        if (!literal.isEmpty())
-            current.append({literal, QChar()});
-        literal.clear();
-    };
-    const auto endArgument = [&] {
-        flush();
-        if (started)
-            arguments.append(current);
-        current.clear();
-        started = false;
-    };
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
-                QStringLiteral("\"`$\\").contains(exec[i + 1])) {
-                literal.append(exec[++i]);
-                continue;
-            }
-            if (c == QLatin1Char('"')) {
-                quoted = false;
-                continue;
-            }
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
-            endArgument();
-            continue;
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-            started = true;
-            continue;
-        }
-        started = true;
-        if (c != QLatin1Char('%')) {
-            literal.append(c);
-            continue;
-        }
-        if (i + 1 == exec.size())
-            return std::nullopt;
-        const QChar code = exec[++i];
-        if (code == QLatin1Char('%')) {
-            literal.append(code);
-            continue;
-        }
-        flush();
-        current.append({QString(), code, quoted});
-    }
-    if (quoted)
-        return std::nullopt;
-    endArgument();
-    if (arguments.isEmpty())
-        return std::nullopt;
-    return arguments;
-}
-
 // The program and its arguments of an entry's Exec, the program resolved to its path.
 std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
                                         const QString& entryPath) {
-    const auto arguments = splitExec(entry.value(QStringLiteral("Exec")));
+    const auto arguments = DesktopEntry::splitExec(entry.value(QStringLiteral("Exec")));
     if (!arguments)
         return std::nullopt;
     QStringList command;
-    for (const Argument& argument : *arguments) {
+    for (const DesktopEntry::ExecArgument& argument : *arguments) {
         if (argument.size() == 1 && !argument.front().code.isNull()) {
             const QChar code = argument.front().code;
             const QString icon = entry.value(QStringLiteral("Icon"));
@@ -285,7 +109,7 @@ std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
         }
         // Inside a longer argument only %c and %k have a text; the rest leave nothing.
         QString text;
-        for (const Piece& piece : argument) {
+        for (const DesktopEntry::ExecPiece& piece : argument) {
             if (piece.code.isNull()) {
                 text += piece.text;
                 continue;
@@ -319,7 +143,7 @@ std::optional<QStringList> installedCommand(const QString& id) {
         const QString path = folder + QLatin1Char('/') + id;
         if (!QFileInfo::exists(path))
             continue;
-        const auto entry = readGroup(path, QLatin1String("Desktop Entry"));
+        const auto entry = DesktopEntry::readGroup(path, QLatin1String("Desktop Entry"));
         if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application") ||
             entry->value(QStringLiteral("Hidden")) == QLatin1String("true"))
             return std::nullopt;
@@ -371,7 +195,7 @@ QByteArrayList desktopIds(const QByteArray& value) {
 // stays byte for byte with its own line ending, and the file is only written when something
 // changed.
 void editDefaults(const std::map<QString, QString>& set, const QStringList& dropIds) {
-    const QString path = configHome() + QStringLiteral("/mimeapps.list");
+    const QString path = DesktopEntry::configHome() + QStringLiteral("/mimeapps.list");
     // Rewriting a file that cannot be read (or a FIFO, a folder) would lose its other lines.
     const bool present = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     const std::optional<QByteArray> read = FileSystem::readFile(path);
@@ -477,7 +301,7 @@ void editDefaults(const std::map<QString, QString>& set, const QStringList& drop
             ending.clear();
         text += out[i].text + ending;
     }
-    QDir().mkpath(configHome());
+    QDir().mkpath(DesktopEntry::configHome());
     QSaveFile save(path);
     if (!save.open(QIODevice::WriteOnly))
         return;
@@ -547,11 +371,12 @@ void registerBundle(const QString& bundlePath) {
     const QStringList schemes = urlSchemes(info->get());
 
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    entry += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
+    entry += QStringLiteral("Name=") + DesktopEntry::escapeValue(name) + QLatin1Char('\n');
     entry += QStringLiteral("NoDisplay=true\n");
-    entry +=
-        QStringLiteral("Exec=") + escapeValue(quoteArgument(executable)) + QStringLiteral(" %U\n");
-    entry += kBundleKey + QLatin1Char('=') + escapeValue(bundle) + QLatin1Char('\n');
+    entry += QStringLiteral("Exec=") +
+             DesktopEntry::escapeValue(DesktopEntry::quoteArgument(executable)) +
+             QStringLiteral(" %U\n");
+    entry += kBundleKey + QLatin1Char('=') + DesktopEntry::escapeValue(bundle) + QLatin1Char('\n');
     if (!schemes.isEmpty()) {
         entry += QStringLiteral("MimeType=");
         for (const QString& scheme : schemes)
@@ -581,7 +406,7 @@ void unregisterBundle(const QString& bundlePath) {
     QDirIterator entries(applicationsHome(), {QStringLiteral("*.desktop")}, QDir::Files);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        const auto entry = readGroup(path, QLatin1String("Desktop Entry"));
+        const auto entry = DesktopEntry::readGroup(path, QLatin1String("Desktop Entry"));
         if (entry && entry->value(kBundleKey) == bundle && QFile::remove(path))
             ids.append(entries.fileName());
     }
@@ -592,7 +417,7 @@ void unregisterBundle(const QString& bundlePath) {
 std::optional<QStringList> handlerForScheme(const QString& scheme) {
     const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme.toLower();
     for (const QString& list : mimeappsFiles()) {
-        const auto defaults = readGroup(list, QLatin1String("Default Applications"));
+        const auto defaults = DesktopEntry::readGroup(list, QLatin1String("Default Applications"));
         if (!defaults)
             continue;
         for (const QString& id :
