@@ -49,4 +49,11 @@ Point fromQt(const QPointF& point) {
     return {point.x(), primaryHeight() - point.y()};
 }
 
+Point bottomCentre() {
+    const std::optional<Screen> screen = main();
+    if (!screen)
+        return {};
+    return {screen->frame.minX() + screen->frame.width / 2, screen->frame.minY() + 1};
+}
+
 } // namespace Screens

@@ -26,6 +26,10 @@ std::optional<Screen> main();
 
 Point pointer();
 
+// Where panels opened without a Dock icon are anchored: the middle of the main screen's bottom
+// edge, one point up. The origin when there is no screen.
+Point bottomCentre();
+
 // Conversions between Qt's device-independent pixels and the program's points.
 Rect fromQt(const QRectF& rect);
 QRectF toQt(const Rect& rect);

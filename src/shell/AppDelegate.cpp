@@ -1,12 +1,23 @@
 #include "shell/AppDelegate.h"
 
+#include "dock/DockPrefs.h"
+#include "launchers/Launchers.h"
+#include "menu/StatusMenu.h"
+#include "model/GroupNames.h"
 #include "panel/PanelController.h"
+#include "platform/AppBundle.h"
+#include "platform/LoginItem.h"
 #include "platform/Screens.h"
+#include "platform/UserDefaults.h"
 #include "shell/CommandLine.h"
 #include "shell/LauncherUrl.h"
 #include "store/Store.h"
 
+#include <QTimer>
+
 namespace {
+
+const QString kDidFirstRun = QStringLiteral("didFirstRun");
 
 // A number, and only a number, as the whole value.
 std::optional<double> coordinate(const std::optional<QString>& value) {
@@ -17,21 +28,39 @@ std::optional<double> coordinate(const std::optional<QString>& value) {
     return ok ? std::optional(number) : std::nullopt;
 }
 
-Point bottomCentre() {
-    const auto screen = Screens::main();
-    if (!screen)
-        return {};
-    return {screen->frame.minX() + screen->frame.width / 2, screen->frame.minY() + 1};
-}
-
 } // namespace
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationWillFinishLaunching() {
     Store::shared().reconcile();
 }
 
+void AppDelegate::applicationDidFinishLaunching() {
+    statusMenu = std::make_unique<StatusMenu>();
+    if (UserDefaults::boolean(kDidFirstRun).value_or(false))
+        return;
+    // Set before the steps run: the first run happens once even if one of them fails.
+    UserDefaults::setBoolean(kDidFirstRun, true);
+    firstRun();
+}
+
+void AppDelegate::firstRun() {
+    if (!DockPrefs::contains(GroupNames::newGroupBundleID)) {
+        DockPrefs::insert(Launchers::newGroupURL(), QStringLiteral("New Group"),
+                          GroupNames::newGroupBundleID, std::nullopt);
+        DockPrefs::restartSoon();
+    }
+    // Only an installed copy starts at login, never one run from a download or a build folder.
+    if (AppBundle::mainBundle().startsWith(QLatin1String("/Applications/")))
+        LoginItem::registerProgram();
+    QTimer::singleShot(firstRunPanelDelayMs, this,
+                       [] { PanelController::shared().showNew(Screens::bottomCentre(), {}); });
+}
+
 bool AppDelegate::applicationShouldHandleReopen() {
-    PanelController::shared().showNew(bottomCentre(), {});
+    PanelController::shared().showNew(Screens::bottomCentre(), {});
     return false;
 }
 

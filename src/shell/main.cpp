@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     // Like Launch Services on a program's start: the bundle claims the "corvella" scheme.
     LaunchServices::registerBundle(AppBundle::mainBundle());
     delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
     // The start's own URLs are routed once launching has finished, as later ones are.
     if (!urls.isEmpty())
         QTimer::singleShot(0, [&delegate, urls] { delegate.open(urls); });

@@ -2,8 +2,11 @@
 // group's launcher handing it URLs, and the panel as the X server shows it, with clicks and keys
 // from xdotool.
 #include "XvfbServer.h"
+#include "dock/DockPrefs.h"
 #include "e2e/XWindows.h"
+#include "model/GroupNames.h"
 #include "panel/PanelPlacement.h"
+#include "platform/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -35,6 +38,8 @@ class PanelEndToEnd : public ::testing::Test {
     }
     // Runs once the server is up, before the program starts.
     virtual void arrangeScreens() {}
+    // Most tests start a program that has had its first run.
+    bool firstRunDone = true;
 
     void SetUp() override {
         server = std::make_unique<XvfbServer>(rootSize().width(), rootSize().height());
@@ -65,6 +70,8 @@ class PanelEndToEnd : public ::testing::Test {
         ASSERT_TRUE(id.hasMatch());
         groupID = id.captured(1);
 
+        if (firstRunDone)
+            markFirstRunDone(home);
         program.setProcessEnvironment(environment);
         program.start(kProgram, {});
         ASSERT_TRUE(program.waitForStarted(5000));
@@ -190,6 +197,75 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
     ASSERT_TRUE(panelGone());
 
     deliver(QStringLiteral("corvella://show?x=700&y=0&group=ffffffff"));
+    EXPECT_TRUE(panel());
+}
+
+// A menu-bar program that has never run for this user.
+class FirstRun : public PanelEndToEnd {
+  protected:
+    FirstRun() { firstRunDone = false; }
+
+    // The Dock's tiles of the + button, as the program's own preferences reader sees them.
+    int plusTiles() const {
+        int count = 0;
+        const Plist tiles = DockPrefs::tiles();
+        for (uint32_t index = 0; index < plist_array_get_size(tiles.get()); ++index)
+            if (DockPrefs::bundleID(plist_array_get_item(tiles.get(), index)) ==
+                GroupNames::newGroupBundleID)
+                ++count;
+        return count;
+    }
+    QByteArray defaults() const {
+        return readAll(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")));
+    }
+};
+
+TEST_F(FirstRun, PutsThePlusButtonInTheDockOnceAndShowsTheNewGroupPanel) {
+    const auto shown = panel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, expectedFrame(shown->size(), {kWidth / 2.0, 1}));
+    EXPECT_EQ(plusTiles(), 1);
+    EXPECT_EQ(UserDefaults::boolean(QStringLiteral("didFirstRun")), true);
+
+    // A second start of a program that has had its first run touches nothing.
+    program.kill();
+    program.waitForFinished(5000);
+    ASSERT_TRUE(panelGone());
+    const QByteArray dock =
+        readAll(home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
+    const QByteArray ownDefaults = defaults();
+    program.start(kProgram, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QThread::msleep(2500);
+    EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
+    EXPECT_EQ(readAll(home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist"))), dock);
+    EXPECT_EQ(defaults(), ownDefaults);
+}
+
+// A desktop with a system tray: the status item shows in it, and the program answers launchers
+// as it does without one.
+class WithTray : public PanelEndToEnd {
+  protected:
+    void arrangeScreens() override {
+        tray.setProcessEnvironment(environment);
+        tray.start(QStringLiteral("/usr/bin/trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"),
+                    QStringLiteral("request")});
+        ASSERT_TRUE(tray.waitForStarted(5000)) << "the tray host did not start";
+        QThread::msleep(500);
+    }
+    void TearDown() override {
+        PanelEndToEnd::TearDown();
+        tray.kill();
+        tray.waitForFinished(5000);
+    }
+    QProcess tray;
+};
+
+TEST_F(WithTray, TheStatusItemShowsInTheTray) {
+    EXPECT_TRUE(windows->waitForEmbeddedWindowOf(program.processId(), 10000));
+    deliver(showUrl(640, 0));
     EXPECT_TRUE(panel());
 }
 

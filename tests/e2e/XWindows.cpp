@@ -75,6 +75,52 @@ QList<QRect> XWindows::mappedWindowsOf(qint64 pid) const {
     return found;
 }
 
+bool XWindows::waitForEmbeddedWindowOf(qint64 pid, int timeoutMs) const {
+    if (!connected())
+        return false;
+    xcb_connection_t* c = connection->xcb;
+    const xcb_atom_t pidAtom = connection->pidAtom;
+    const auto children = [c](xcb_window_t parent) {
+        QList<xcb_window_t> list;
+        if (xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+            const xcb_window_t* windows = xcb_query_tree_children(tree);
+            for (int index = 0; index < xcb_query_tree_children_length(tree); ++index)
+                list.append(windows[index]);
+            std::free(tree);
+        }
+        return list;
+    };
+    const auto shownWindowOf = [c, pidAtom, pid](xcb_window_t window) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = property && xcb_get_property_value_length(property) == 4 &&
+                          *static_cast<const uint32_t*>(xcb_get_property_value(property)) == pid;
+        std::free(property);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return ours && viewable;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        // Below the top-level windows only: an embedded window has another window as parent.
+        QList<xcb_window_t> pending;
+        for (const xcb_window_t top : children(connection->root))
+            pending += children(top);
+        while (!pending.isEmpty()) {
+            const xcb_window_t window = pending.takeLast();
+            if (shownWindowOf(window))
+                return true;
+            pending += children(window);
+        }
+        QThread::msleep(50);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 std::optional<QRect> XWindows::waitForWindowOf(qint64 pid, int timeoutMs) const {
     QElapsedTimer clock;
     clock.start();

@@ -19,6 +19,9 @@ class XWindows {
     QList<QRect> mappedWindowsOf(qint64 pid) const;
     // Polls until the process has exactly one mapped window, or the time runs out.
     std::optional<QRect> waitForWindowOf(qint64 pid, int timeoutMs = 5000) const;
+    // Polls until a window of the process is shown inside another program's window (a status
+    // icon embedded in a tray); true when it came to that.
+    bool waitForEmbeddedWindowOf(qint64 pid, int timeoutMs = 5000) const;
     // Polls until the process has no mapped window; true when it came to that.
     bool waitUntilNoWindowOf(qint64 pid, int timeoutMs = 5000) const;
 

@@ -72,6 +72,7 @@ class InstanceProgram : public ::testing::Test {
 
     // Starts the menu-bar program and returns once it listens.
     QProcess* startInstance(const QStringList& args = {}) {
+        markFirstRunDone(home);
         QProcess* instance = start(args);
         QDeadlineTimer deadline(20000);
         while (!listening() && !deadline.hasExpired() && instance->state() == QProcess::Running)

@@ -65,3 +65,9 @@ QString makeAppBundle(const QString& folder, const QString& name) {
                  name.toUtf8() + "</string></dict></plist>\n");
     return bundle;
 }
+
+void markFirstRunDone(const TempHome& home) {
+    writeAll(home.file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<plist version=\"1.0\"><dict><key>didFirstRun</key><true/></dict></plist>\n");
+}

@@ -33,5 +33,8 @@ class TempHome {
 QByteArray readAll(const QString& path);
 // Writes a whole file, creating its folder; fails the test on error.
 void writeAll(const QString& path, const QByteArray& bytes);
+// Records in the home's program defaults that the first run has been done, so a menu-bar start
+// of the program leaves the Dock alone and shows no new-group panel by itself.
+void markFirstRunDone(const TempHome& home);
 // Makes a minimal app bundle folder (Contents/Info.plist with a name) and returns its path.
 QString makeAppBundle(const QString& folder, const QString& name);

@@ -1,0 +1,290 @@
+#include "menu/StatusMenu.h"
+
+#include "dock/DockPrefs.h"
+#include "launchers/IconRenderer.h"
+#include "launchers/Launchers.h"
+#include "menu/AppInfo.h"
+#include "menu/Docs.h"
+#include "menu/UpdateCheck.h"
+#include "model/GroupNames.h"
+#include "model/NameMark.h"
+#include "model/Paths.h"
+#include "panel/PanelController.h"
+#include "platform/Dialogs.h"
+#include "platform/LoginItem.h"
+#include "platform/Screens.h"
+#include "platform/SystemSymbols.h"
+#include "platform/Workspace.h"
+#include "store/Store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMenu>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QString kGrid = QStringLiteral("square.grid.2x2");
+const QString kGridFilled = QStringLiteral("square.grid.2x2.fill");
+const QString kManual = QStringLiteral("Manual.html");
+const QString kAIGuide = QStringLiteral("AI Guide.md");
+
+// Group icons are shown at 18 × 18 points in the menu, a little larger than small icons.
+class MenuStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize)
+            return 18;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* menuStyle() {
+    static QStyle* style = [] {
+        auto* made = new MenuStyle;
+        made->setParent(qApp);
+        return made;
+    }();
+    return style;
+}
+
+// The status item's symbol in the colour of the menu's text, sharp at 1× and 2×.
+QIcon symbolIcon(const QString& name) {
+    const QColor tint = QApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(SystemSymbols::pixmap(name, 16, QFont::Normal, {tint}, ratio));
+    return icon;
+}
+
+} // namespace
+
+const QList<StatusMenu::Prefix>& StatusMenu::prefixes() {
+    static const QList<Prefix> list = {
+        {QStringLiteral("No Mark"), QString()},
+        {QStringLiteral("\u25B8 Arrow"), QStringLiteral("\u25B8 ")},
+        {QStringLiteral("\u2022 Dot"), QStringLiteral("\u2022 ")},
+        {QStringLiteral("\u25C6 Diamond"), QStringLiteral("\u25C6 ")},
+        {QStringLiteral("\u2605 Star"), QStringLiteral("\u2605 ")},
+        {QStringLiteral("\u2756 Cluster"), QStringLiteral("\u2756 ")},
+    };
+    return list;
+}
+
+StatusMenu::StatusMenu(std::unique_ptr<UpdateCheck> updateCheck, QObject* parent)
+    : QObject(parent), trayMenu(std::make_unique<QMenu>()),
+      trayItem(std::make_unique<QSystemTrayIcon>()),
+      check(updateCheck ? std::move(updateCheck) : std::make_unique<UpdateCheck>()) {
+    showSymbol(kGrid, QStringLiteral("Corvella"));
+    trayMenu->setStyle(menuStyle());
+    connect(trayMenu.get(), &QMenu::aboutToShow, this, &StatusMenu::rebuild);
+    trayItem->setContextMenu(trayMenu.get());
+    // A left click opens the same menu, as the status item's does.
+    connect(trayItem.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    trayMenu->popup(QCursor::pos());
+            });
+    trayItem->show();
+    connect(check.get(), &UpdateCheck::updateFound, this, &StatusMenu::updateFound);
+    check->start();
+}
+
+StatusMenu::~StatusMenu() = default;
+
+QString StatusMenu::symbol() const {
+    return shownSymbol;
+}
+
+void StatusMenu::showSymbol(const QString& name, const QString& description) {
+    shownSymbol = name;
+    trayItem->setIcon(symbolIcon(name));
+    trayItem->setToolTip(description);
+}
+
+void StatusMenu::updateFound(const QUrl& page) {
+    if (update)
+        return;
+    update = page;
+    showSymbol(kGridFilled, QStringLiteral("Corvella: update ready"));
+}
+
+bool StatusMenu::isVersion(const QString& candidate, const QString& reference) {
+    return UpdateCheck::isVersion(candidate, reference);
+}
+
+Point StatusMenu::dockCentre() {
+    return Screens::bottomCentre();
+}
+
+QAction* StatusMenu::action(QMenu* menu, const QString& title, void (StatusMenu::*command)()) {
+    QAction* entry = menu->addAction(title);
+    connect(entry, &QAction::triggered, this, command);
+    return entry;
+}
+
+QAction* StatusMenu::action(QMenu* menu, const QString& title,
+                            void (StatusMenu::*command)(const QString&), const QString& value) {
+    QAction* entry = menu->addAction(title);
+    entry->setData(value);
+    connect(entry, &QAction::triggered, this, [this, entry, command] {
+        // The represented value is read when the entry is chosen; one that is not text does
+        // nothing.
+        if (entry->data().typeId() == QMetaType::QString)
+            (this->*command)(entry->data().toString());
+    });
+    return entry;
+}
+
+QAction* StatusMenu::heading(QMenu* menu, const QString& title) {
+    QAction* entry = menu->addAction(title);
+    entry->setEnabled(false);
+    return entry;
+}
+
+void StatusMenu::addGroups() {
+    const QList<AppGroup> groups = Store::shared().groups();
+    if (groups.isEmpty()) {
+        heading(trayMenu.get(), QStringLiteral("No groups yet"));
+        return;
+    }
+    heading(trayMenu.get(), QStringLiteral("Groups"));
+    for (const AppGroup& group : groups) {
+        auto* commands = new QMenu(group.name, trayMenu.get());
+        commands->setStyle(menuStyle());
+        commands->menuAction()->setIcon(
+            QIcon(QPixmap::fromImage(IconRenderer::groupIcon(group.apps, 64))));
+        action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
+        if (DockPrefs::contains(GroupNames::bundleID(group.id)))
+            heading(commands, QStringLiteral("In the Dock"));
+        else
+            action(commands, QStringLiteral("Put Back in the Dock"), &StatusMenu::putInDock,
+                   group.id);
+        action(commands, QStringLiteral("Show in Finder"), &StatusMenu::revealGroup, group.id);
+        commands->addSeparator();
+        action(commands, QStringLiteral("Delete Group\u2026"), &StatusMenu::deleteGroup, group.id);
+        trayMenu->addMenu(commands);
+    }
+}
+
+void StatusMenu::rebuild() {
+    // Submenus belong to the menu and go with its entries.
+    for (QMenu* old : trayMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    trayMenu->clear();
+
+    addGroups();
+    action(trayMenu.get(), QStringLiteral("New Group\u2026"), &StatusMenu::newGroup);
+    trayMenu->addSeparator();
+
+    auto* marks = new QMenu(QStringLiteral("Mark Before Group Names"), trayMenu.get());
+    const QString stored = NameMark::current();
+    for (const Prefix& prefix : prefixes()) {
+        QAction* entry = action(marks, prefix.title, &StatusMenu::setPrefix, prefix.mark);
+        entry->setCheckable(true);
+        entry->setChecked(prefix.mark == stored);
+    }
+    trayMenu->addMenu(marks);
+
+    if (!DockPrefs::contains(GroupNames::newGroupBundleID))
+        action(trayMenu.get(), QStringLiteral("Put the + Button in the Dock"),
+               &StatusMenu::putPlusInDock);
+    action(trayMenu.get(), QStringLiteral("Redraw Dock Icons"), &StatusMenu::redraw);
+    action(trayMenu.get(), QStringLiteral("Open Groups Folder"), &StatusMenu::openFolder);
+    QAction* login =
+        action(trayMenu.get(), QStringLiteral("Open at Login"), &StatusMenu::toggleLogin);
+    login->setCheckable(true);
+    login->setChecked(LoginItem::isEnabled());
+    trayMenu->addSeparator();
+
+    if (update) {
+        QAction* entry = trayMenu->addAction(QStringLiteral("A New Version Is Ready\u2026"));
+        entry->setData(*update);
+        connect(entry, &QAction::triggered, this, [this, entry] {
+            const QVariant value = entry->data();
+            openUpdate(value.typeId() == QMetaType::QUrl ? std::optional(value.toUrl())
+                                                         : std::nullopt);
+        });
+    }
+    if (Docs::find(kManual))
+        action(trayMenu.get(), QStringLiteral("Manual"), &StatusMenu::openManual);
+    if (Docs::find(kAIGuide))
+        action(trayMenu.get(), QStringLiteral("Guide for Your AI"), &StatusMenu::openAIGuide);
+    heading(trayMenu.get(), QStringLiteral("Corvella ") + AppInfo::version());
+    action(trayMenu.get(), QStringLiteral("Quit Corvella"), &StatusMenu::quit);
+}
+
+void StatusMenu::openGroup(const QString& id) {
+    PanelController& panel = PanelController::shared();
+    panel.state().setMode(PanelState::Mode::group(id));
+    panel.present(dockCentre());
+}
+
+void StatusMenu::putInDock(const QString& id) {
+    Store::shared().putInDock(id);
+}
+
+void StatusMenu::revealGroup(const QString& id) {
+    if (const std::optional<AppGroup> group = Store::shared().group(id))
+        Workspace::revealInFileManager(GroupNames::launcherPath(group->name));
+}
+
+void StatusMenu::deleteGroup(const QString& id) {
+    if (const std::optional<AppGroup> group = Store::shared().group(id))
+        PanelController::shared().confirmDelete(*group);
+}
+
+void StatusMenu::newGroup() {
+    PanelController::shared().showNew(dockCentre(), {});
+}
+
+void StatusMenu::setPrefix(const QString& mark) {
+    Store::shared().setPrefix(mark);
+}
+
+void StatusMenu::putPlusInDock() {
+    Launchers::ensureNewGroup();
+    DockPrefs::insert(Launchers::newGroupURL(), QStringLiteral("New Group"),
+                      GroupNames::newGroupBundleID, std::nullopt);
+    DockPrefs::restartSoon();
+}
+
+void StatusMenu::redraw() {
+    Store::shared().rebuildAll();
+}
+
+void StatusMenu::openFolder() {
+    QDir().mkpath(Paths::groups());
+    Workspace::openURL(QUrl::fromLocalFile(Paths::launcherRoot()));
+}
+
+void StatusMenu::toggleLogin() {
+    const std::optional<QString> failure =
+        LoginItem::isEnabled() ? LoginItem::unregisterProgram() : LoginItem::registerProgram();
+    if (failure) {
+        Workspace::activateProgram();
+        Dialogs::showError(*failure);
+    }
+}
+
+void StatusMenu::openManual() {
+    if (const std::optional<QString> manual = Docs::find(kManual))
+        Workspace::openURL(QUrl::fromLocalFile(*manual));
+}
+
+void StatusMenu::openAIGuide() {
+    if (const std::optional<QString> guide = Docs::find(kAIGuide))
+        Workspace::revealInFileManager(*guide);
+}
+
+void StatusMenu::openUpdate(const std::optional<QUrl>& url) {
+    Workspace::openURL(url.value_or(AppInfo::pageURL()));
+}
+
+void StatusMenu::quit() {
+    QCoreApplication::quit();
+}

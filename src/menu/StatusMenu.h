@@ -1,0 +1,81 @@
+#pragma once
+
+#include "menu/UpdateCheck.h"
+#include "platform/Geometry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// The program's one item in the status area and its menu: the groups with their commands, and
+// the program-wide commands. The menu is rebuilt from the current state each time it is about
+// to show, so it needs no change notifications.
+class StatusMenu : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Prefix {
+        QString title;
+        QString mark;
+    };
+    // The marks offered for group names, in menu order.
+    static const QList<Prefix>& prefixes();
+
+    // Creates the status item and its menu and starts the update check (`check` is the
+    // program's own unless a test gives another).
+    explicit StatusMenu(std::unique_ptr<UpdateCheck> check = {}, QObject* parent = nullptr);
+    ~StatusMenu() override;
+
+    QSystemTrayIcon* item() const { return trayItem.get(); }
+    QMenu* menu() const { return trayMenu.get(); }
+    const std::optional<QUrl>& updateURL() const { return update; }
+    // The status item's symbol: "square.grid.2x2", or "square.grid.2x2.fill" once an update is
+    // ready.
+    QString symbol() const;
+
+    // Empties the menu and fills it again from the groups, the Dock, the stored mark, the login
+    // item and the documents.
+    void rebuild();
+
+    // Where panels opened from the menu are anchored.
+    static Point dockCentre();
+    static bool isVersion(const QString& candidate, const QString& reference);
+
+    void openGroup(const QString& id);
+    void putInDock(const QString& id);
+    void revealGroup(const QString& id);
+    void deleteGroup(const QString& id);
+    void newGroup();
+    void setPrefix(const QString& mark);
+    void putPlusInDock();
+    void redraw();
+    void openFolder();
+    void toggleLogin();
+    void openManual();
+    void openAIGuide();
+    void openUpdate(const std::optional<QUrl>& url);
+    void quit();
+
+  private:
+    QAction* action(QMenu* menu, const QString& title, void (StatusMenu::*command)());
+    QAction* action(QMenu* menu, const QString& title, void (StatusMenu::*command)(const QString&),
+                    const QString& value);
+    QAction* heading(QMenu* menu, const QString& title);
+    void addGroups();
+    void updateFound(const QUrl& page);
+    void showSymbol(const QString& name, const QString& description);
+
+    std::unique_ptr<QMenu> trayMenu;
+    std::unique_ptr<QSystemTrayIcon> trayItem;
+    std::unique_ptr<UpdateCheck> check;
+    std::optional<QUrl> update;
+    QString shownSymbol;
+};

@@ -1,0 +1,303 @@
+// The status menu after its rebuild, with the real store, Dock preferences, defaults and bundle
+// documents in a temporary home; its commands run through the menu's own entries.
+#include "menu/StatusMenu.h"
+
+#include "dock/DockPrefs.h"
+#include "launchers/Launchers.h"
+#include "menu/UpdateCheck.h"
+#include "model/GroupNames.h"
+#include "model/NameMark.h"
+#include "model/Paths.h"
+#include "panel/PanelController.h"
+#include "platform/AppBundle.h"
+#include "store/Store.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TempHome& home() {
+    static TempHome* shared = new TempHome;
+    return *shared;
+}
+
+// A bundle of the program's own shape whose Docs folder holds the given files.
+QString bundleWithDocs(const QString& name, const QStringList& documents) {
+    const QString bundle = home().file(name + QStringLiteral(".app"));
+    const QString docs = bundle + QStringLiteral("/Contents/Resources/Docs");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    QDir().mkpath(docs);
+    for (const QString& document : documents)
+        writeAll(docs + QLatin1Char('/') + document, "doc");
+    // The launcher program every group's bundle gets a copy of.
+    QFile::copy(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/CorvellaLauncher"),
+                bundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher"));
+    return bundle;
+}
+
+// The menu as lines: titles, "(off)" for disabled entries, "[x]" for checked ones, "—" for a
+// separator, and the entries of a submenu indented under its title.
+QStringList lines(const QMenu& menu, const QString& indent = {}) {
+    QStringList shown;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            shown.append(indent + QStringLiteral("—"));
+            continue;
+        }
+        QString line = indent + action->text();
+        if (!action->isEnabled())
+            line += QStringLiteral(" (off)");
+        if (action->isCheckable() && action->isChecked())
+            line += QStringLiteral(" [x]");
+        shown.append(line);
+        if (action->menu())
+            shown += lines(*action->menu(), indent + QStringLiteral("  "));
+    }
+    return shown;
+}
+
+QAction* entry(const QMenu& menu, const QString& path) {
+    const QStringList steps = path.split(QStringLiteral(" > "));
+    const QMenu* current = &menu;
+    for (qsizetype step = 0; step < steps.size(); ++step) {
+        const QList<QAction*> actions = current->actions();
+        const auto found = std::find_if(actions.begin(), actions.end(), [&](QAction* action) {
+            return action->text() == steps[step];
+        });
+        if (found == actions.end())
+            return nullptr;
+        if (step == steps.size() - 1)
+            return *found;
+        current = (*found)->menu();
+        if (!current)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Serves one canned update feed to every request, for the update-ready state.
+class FeedServer {
+  public:
+    explicit FeedServer(const QByteArray& body) {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, body] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
+                socket->readAll();
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QUrl url() const {
+        return QUrl(
+            QStringLiteral("http://127.0.0.1:%1/updates/corvella.json").arg(server.serverPort()));
+    }
+
+  private:
+    QTcpServer server;
+};
+
+// A feed address where nothing answers, so the menu's own check stays quiet.
+std::unique_ptr<UpdateCheck> quietCheck() {
+    return std::make_unique<UpdateCheck>(QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), 200);
+}
+
+class StatusMenuTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        home();
+        DockPrefs::setDisabled(false);
+        QFile::remove(home().file(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
+        NameMark::store({});
+        for (const AppGroup& group : Store::shared().groups())
+            Store::shared().deleteGroup(group.id);
+        AppBundle::setMainExecutable(bundleWithDocs(QStringLiteral("Plain"), {}) +
+                                     QStringLiteral("/Contents/MacOS/Corvella"));
+    }
+    void TearDown() override { DockPrefs::setDisabled(true); }
+
+    QStringList shown(StatusMenu& menu) {
+        menu.rebuild();
+        return lines(*menu.menu());
+    }
+    void choose(StatusMenu& menu, const QString& path) {
+        menu.rebuild();
+        QAction* chosen = entry(*menu.menu(), path);
+        ASSERT_TRUE(chosen) << path.toStdString();
+        chosen->trigger();
+    }
+
+    const QStringList tail = {QStringLiteral("Redraw Dock Icons"),
+                              QStringLiteral("Open Groups Folder"), QStringLiteral("Open at Login"),
+                              QStringLiteral("—")};
+};
+
+TEST_F(StatusMenuTest, NoGroupsNoPlusButtonNoDocuments) {
+    StatusMenu menu(quietCheck());
+    EXPECT_EQ(menu.symbol(), QStringLiteral("square.grid.2x2"));
+    EXPECT_EQ(
+        shown(menu),
+        QStringList({QStringLiteral("No groups yet (off)"), QStringLiteral("New Group\u2026"),
+                     QStringLiteral("—"), QStringLiteral("Mark Before Group Names"),
+                     QStringLiteral("  No Mark [x]"), QStringLiteral("  \u25B8 Arrow"),
+                     QStringLiteral("  \u2022 Dot"), QStringLiteral("  \u25C6 Diamond"),
+                     QStringLiteral("  \u2605 Star"), QStringLiteral("  \u2756 Cluster"),
+                     QStringLiteral("Put the + Button in the Dock")}) +
+            tail +
+            QStringList({QStringLiteral("Corvella 0.1.1 (off)"), QStringLiteral("Quit Corvella")}));
+}
+
+TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
+    const QString apps = home().file(QStringLiteral("Apps"));
+    const AppGroup docked = Store::shared().create(QStringLiteral("Docked"),
+                                                   {makeAppBundle(apps, QStringLiteral("A"))});
+    const AppGroup loose = Store::shared().create(QStringLiteral("Loose"), {});
+    DockPrefs::remove(GroupNames::bundleID(loose.id));
+    Launchers::ensureNewGroup();
+    StatusMenu().putPlusInDock(); // the + button is in the Dock: its entry goes
+    AppBundle::setMainExecutable(
+        bundleWithDocs(QStringLiteral("Docs"),
+                       {QStringLiteral("B Manual.html"), QStringLiteral("A Manual.html"),
+                        QStringLiteral("AI Guide.md")}) +
+        QStringLiteral("/Contents/MacOS/Corvella"));
+    StatusMenu menu(quietCheck());
+    const QStringList expected =
+        QStringList({QStringLiteral("Groups (off)"),
+                     QStringLiteral("Docked"),
+                     QStringLiteral("  Open"),
+                     QStringLiteral("  In the Dock (off)"),
+                     QStringLiteral("  Show in Finder"),
+                     QStringLiteral("  —"),
+                     QStringLiteral("  Delete Group\u2026"),
+                     QStringLiteral("Loose"),
+                     QStringLiteral("  Open"),
+                     QStringLiteral("  Put Back in the Dock"),
+                     QStringLiteral("  Show in Finder"),
+                     QStringLiteral("  —"),
+                     QStringLiteral("  Delete Group\u2026"),
+                     QStringLiteral("New Group\u2026"),
+                     QStringLiteral("—"),
+                     QStringLiteral("Mark Before Group Names"),
+                     QStringLiteral("  No Mark [x]"),
+                     QStringLiteral("  \u25B8 Arrow"),
+                     QStringLiteral("  \u2022 Dot"),
+                     QStringLiteral("  \u25C6 Diamond"),
+                     QStringLiteral("  \u2605 Star"),
+                     QStringLiteral("  \u2756 Cluster")}) +
+        tail +
+        QStringList({QStringLiteral("Manual"), QStringLiteral("Guide for Your AI"),
+                     QStringLiteral("Corvella 0.1.1 (off)"), QStringLiteral("Quit Corvella")});
+    EXPECT_EQ(shown(menu), expected);
+    // Each group carries its icon.
+    EXPECT_FALSE(entry(*menu.menu(), QStringLiteral("Docked"))->icon().isNull());
+
+    // Putting the loose group back in the Dock turns its entry into the heading.
+    choose(menu, QStringLiteral("Loose > Put Back in the Dock"));
+    EXPECT_TRUE(DockPrefs::contains(GroupNames::bundleID(loose.id)));
+    menu.rebuild();
+    QAction* heading = entry(*menu.menu(), QStringLiteral("Loose > In the Dock"));
+    ASSERT_TRUE(heading);
+    EXPECT_FALSE(heading->isEnabled());
+}
+
+struct MarkCase {
+    const char* name;
+    QString title;
+    QString mark;
+};
+
+class StatusMenuMarks : public StatusMenuTest, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(StatusMenuMarks, ChoosingAMarkStoresItRenamesTheLaunchersAndChecksIt) {
+    const AppGroup group = Store::shared().create(QStringLiteral("Marked"), {});
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Mark Before Group Names > ") + GetParam().title);
+    EXPECT_EQ(NameMark::current(), GetParam().mark);
+    EXPECT_TRUE(QFileInfo::exists(GroupNames::launcherPath(group.name)));
+    EXPECT_TRUE(QFileInfo::exists(Paths::groups() + QLatin1Char('/') + GetParam().mark +
+                                  QStringLiteral("Marked.app")));
+    menu.rebuild();
+    int checked = 0;
+    for (QAction* action :
+         entry(*menu.menu(), QStringLiteral("Mark Before Group Names"))->menu()->actions())
+        checked += action->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(entry(*menu.menu(), QStringLiteral("Mark Before Group Names > ") + GetParam().title)
+                    ->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, StatusMenuMarks,
+    testing::Values(
+        MarkCase{"Arrow", QStringLiteral("\u25B8 Arrow"), QStringLiteral("\u25B8 ")},
+        MarkCase{"Dot", QStringLiteral("\u2022 Dot"), QStringLiteral("\u2022 ")},
+        MarkCase{"Diamond", QStringLiteral("\u25C6 Diamond"), QStringLiteral("\u25C6 ")},
+        MarkCase{"Star", QStringLiteral("\u2605 Star"), QStringLiteral("\u2605 ")},
+        MarkCase{"Cluster", QStringLiteral("\u2756 Cluster"), QStringLiteral("\u2756 ")},
+        MarkCase{"None", QStringLiteral("No Mark"), QString()}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(StatusMenuTest, PlusButtonGoesIntoTheDockOnce) {
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Put the + Button in the Dock"));
+    EXPECT_TRUE(DockPrefs::contains(GroupNames::newGroupBundleID));
+    EXPECT_TRUE(
+        QFileInfo::exists(Launchers::newGroupURL() + QStringLiteral("/Contents/Info.plist")));
+    menu.rebuild();
+    EXPECT_FALSE(entry(*menu.menu(), QStringLiteral("Put the + Button in the Dock")));
+}
+
+TEST_F(StatusMenuTest, OpenGroupsFolderCreatesItWhenMissing) {
+    QDir(Paths::launcherRoot()).removeRecursively();
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Open Groups Folder"));
+    EXPECT_TRUE(QFileInfo(Paths::groups()).isDir());
+}
+
+TEST_F(StatusMenuTest, DeleteAsksFirstAndDeletesOnConfirmation) {
+    const AppGroup group = Store::shared().create(QStringLiteral("Doomed"), {});
+    StatusMenu menu(quietCheck());
+    QTimer::singleShot(200, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("Delete the \u201CDoomed\u201D group?"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Delete Group"))
+                button->click();
+    });
+    choose(menu, QStringLiteral("Doomed > Delete Group\u2026"));
+    EXPECT_FALSE(Store::shared().group(group.id));
+}
+
+TEST_F(StatusMenuTest, UpdateReadyShowsTheEntryAndTheFilledSymbol) {
+    FeedServer feed(R"({"version": "0.2.0", "url": "https://example.org/new"})");
+    StatusMenu menu(std::make_unique<UpdateCheck>(feed.url(), 5000));
+    for (QDeadlineTimer limit(10000); !menu.updateURL() && !limit.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(menu.updateURL());
+    EXPECT_EQ(*menu.updateURL(), QUrl(QStringLiteral("https://example.org/new")));
+    EXPECT_EQ(menu.symbol(), QStringLiteral("square.grid.2x2.fill"));
+    EXPECT_EQ(menu.item()->toolTip(), QStringLiteral("Corvella: update ready"));
+    const QStringList seen = shown(menu);
+    const qsizetype version = seen.indexOf(QStringLiteral("Corvella 0.1.1 (off)"));
+    ASSERT_GT(version, 0);
+    EXPECT_EQ(seen[version - 1], QStringLiteral("A New Version Is Ready\u2026"));
+}
+
+} // namespace
