@@ -5,6 +5,7 @@
 #include "platform/Aliases.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
+#include "selftest/Snapshot.h"
 #include "shell/MakeAppIcon.h"
 #include "store/Store.h"
 
@@ -106,6 +107,14 @@ int deleteGroup(const QStringList& args) {
     return 0;
 }
 
+int renderSnapshot(const QStringList& args) {
+    const QString out =
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--snapshot")));
+    const QString mode =
+        CommandLine::arg(args, QStringLiteral("--mode")).value_or(QStringLiteral("group"));
+    return Snapshot::run(out, mode) ? 0 : 1;
+}
+
 } // namespace
 
 namespace CommandLine {
@@ -153,7 +162,7 @@ int run(Mode mode, const QStringList& args) {
     case Mode::SelfTest:
         return SelfTest::run() ? 0 : 1;
     case Mode::Snapshot:
-        return fail(QStringLiteral("Snapshots can't be rendered by this build of Corvella"));
+        return renderSnapshot(args);
     case Mode::MenuBar:
         break;
     }

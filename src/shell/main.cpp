@@ -17,6 +17,11 @@ namespace {
 // The program logs nothing; Qt's own diagnostics are dropped too.
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // The launcher URLs among the start's arguments, in order.
 QStringList launcherUrls(const QStringList& args) {
     QStringList urls;
@@ -53,13 +58,19 @@ int main(int argc, char** argv) {
 
     const CommandLine::Mode mode = CommandLine::chooseMode(args);
     if (mode != CommandLine::Mode::MenuBar) {
-        // Command-line modes draw images but open no window, so they need no display.
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        // Command-line modes open no window anyone sees, so they need no display. A snapshot
+        // takes the display's look and pixel ratio when there is one.
+        const bool snapshot = mode == CommandLine::Mode::Snapshot;
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (!snapshot || !hasDisplay()))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt takes its own options (-platform, -display, -style, ...) from the arguments it is
         // given; here every argument is ours, a group name or an app path, so it sees only the
         // program name. `args` was read from the real argv above.
         int qtArgc = 1;
+        if (snapshot) {
+            QApplication app(qtArgc, argv);
+            return CommandLine::run(mode, args);
+        }
         QGuiApplication app(qtArgc, argv);
         return CommandLine::run(mode, args);
     }

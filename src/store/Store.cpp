@@ -35,6 +35,9 @@ QString newID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
 }
 
+// Set once sample groups are shown; the groups file is then the user's, not this process's.
+bool savingStopped = false;
+
 template <typename Operation> void ignoringErrors(Operation operation) {
     try {
         operation();
@@ -48,6 +51,14 @@ template <typename Operation> void ignoringErrors(Operation operation) {
 Store& Store::shared() {
     static Store store;
     return store;
+}
+
+void Store::showSampleGroups(const QList<AppGroup>& shown) {
+    // Before the shared store loads, so a repair made while loading stays in memory.
+    savingStopped = true;
+    Store& store = shared();
+    Q_EMIT store.groupsWillChange();
+    store.samples = shown;
 }
 
 Store::Store(QObject* parent) : QObject(parent) {
@@ -85,6 +96,8 @@ bool Store::giveRepeatedIDsFreshOnes() {
 }
 
 QList<AppGroup> Store::groups() const {
+    if (samples)
+        return *samples;
     QList<AppGroup> usable;
     usable.reserve(list.size());
     for (const AppGroup& group : list) {
@@ -95,11 +108,21 @@ QList<AppGroup> Store::groups() const {
 }
 
 std::optional<AppGroup> Store::group(const QString& id) const {
+    if (samples) {
+        for (const AppGroup& sample : *samples) {
+            if (sample.id == id)
+                return sample;
+        }
+        return std::nullopt;
+    }
     const qsizetype index = indexOf(id);
     return index < 0 ? std::nullopt : std::optional(list[index]);
 }
 
 qsizetype Store::indexOf(const QString& id) const {
+    // Sample groups are only looked at: nothing acts on them or, meanwhile, on the user's.
+    if (samples)
+        return -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list[i].id == id)
             return GroupNames::isActionable(list[i]) ? i : -1;
@@ -158,11 +181,15 @@ std::optional<QString> Store::validate(const QString& name,
 }
 
 void Store::save() {
+    if (savingStopped)
+        return;
     saveFailure =
         GroupsFile::save(list, Paths::groupsFile(), std::exchange(setAsideUnreadableFile, false));
 }
 
 AppGroup Store::create(const QString& name, const QStringList& apps) {
+    if (samples)
+        throw CVError(QStringLiteral("Sample groups can't be changed"));
     if (auto message = validate(name))
         throw CVError(*message);
     AppGroup group{newID(), cleanName(name), unique(apps)};
@@ -267,7 +294,7 @@ void Store::move(const QString& path, const std::optional<QString>& before, cons
 
 void Store::setPrefix(const QString& mark) {
     const QString oldMark = NameMark::current();
-    if (oldMark == mark)
+    if (samples || oldMark == mark)
         return;
     NameMark::store(mark);
     const QList<AppGroup> usable = groups();
@@ -289,7 +316,7 @@ void Store::setPrefix(const QString& mark) {
 
 void Store::putInDock(const QString& id) {
     const auto found = group(id);
-    if (!found)
+    if (samples || !found)
         return;
     Launchers::ensure(*found);
     DockPrefs::insert(GroupNames::launcherPath(found->name), GroupNames::dockLabel(found->name),
@@ -298,11 +325,15 @@ void Store::putInDock(const QString& id) {
 }
 
 void Store::rebuildAll() {
+    if (samples)
+        return;
     Launchers::writeAll(groups());
     DockPrefs::restartSoon();
 }
 
 void Store::reconcile() {
+    if (samples)
+        return;
     Launchers::ensureNewGroup();
     const QList<AppGroup> usable = groups();
     Launchers::removeStrays(usable);

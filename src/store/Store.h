@@ -21,6 +21,12 @@ class Store : public QObject {
     // Loads the groups file of the current support folder.
     explicit Store(QObject* parent = nullptr);
 
+    // For pictures of the panel only: the shared store answers with these groups instead of the
+    // user's, and from now on this process never writes the groups file, not even the repairs
+    // loading it would save. Sample ids need not be ones the store makes. While they are shown,
+    // every change is refused: nothing of the user's is written, moved or removed.
+    static void showSampleGroups(const QList<AppGroup>& samples);
+
     // The groups the program acts on, in list order. Records of a hand-edited file whose name or
     // id could never have been made are kept in the file but left out here.
     QList<AppGroup> groups() const;
@@ -63,6 +69,7 @@ class Store : public QObject {
     void repair(const AppGroup& group);
 
     QList<AppGroup> list;
+    std::optional<QList<AppGroup>> samples;
     bool setAsideUnreadableFile = false;
     std::optional<QString> saveFailure;
 };

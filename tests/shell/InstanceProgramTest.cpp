@@ -127,7 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("corvella://new?x=3&y=4")}},
                       LaterStart{"OddUrlTheRouterJudges", {QStringLiteral("corvella:whatever")}},
                       LaterStart{"NoArguments", {}},
-                      LaterStart{"UnknownArgument", {QStringLiteral("--frobnicate")}}),
+                      LaterStart{"UnknownArgument", {QStringLiteral("--frobnicate")}},
+                      // A snapshot needs a file name; without one this is a start like any.
+                      LaterStart{"SnapshotWithoutFileName",
+                                 {QStringLiteral("--mode"), QStringLiteral("dock"),
+                                  QStringLiteral("--snapshot")}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InstanceProgram, FirstStartWithUrlBecomesTheInstance) {

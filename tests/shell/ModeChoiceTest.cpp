@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Mode::SelfTest},
         ModeCase{"RenameBeforeDelete", words("--delete A --rename B C"), Mode::Rename},
         ModeCase{"DeleteLastFallsToSnapshot", words("--snapshot out.png --delete"), Mode::Snapshot},
+        ModeCase{"SnapshotWithMode", words("--mode dock --snapshot out.png"), Mode::Snapshot},
+        ModeCase{"SnapshotLastSelectsNothing", words("--mode dock --snapshot"), Mode::MenuBar},
         ModeCase{"FlagsAreCaseSensitive", words("--CREATE Work"), Mode::MenuBar}),
     [](const auto& test) { return std::string(test.param.name); });
 
