@@ -200,6 +200,13 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
     EXPECT_TRUE(panel());
 }
 
+TEST_F(PanelEndToEnd, StartingTheRunningProgramAgainShowsTheNewGroupPanel) {
+    EXPECT_EQ(run({}), 0);
+    const auto shown = panel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, expectedFrame(shown->size(), {kWidth / 2.0, 1}));
+}
+
 // A menu-bar program that has never run for this user.
 class FirstRun : public PanelEndToEnd {
   protected:
