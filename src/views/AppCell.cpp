@@ -1,10 +1,10 @@
 #include "views/AppCell.h"
 
 #include "panel/PanelController.h"
-#include "platform/FileIcons.h"
 #include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 #include "store/Store.h"
+#include "views/AppIcon.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -56,7 +56,7 @@ class DropMarker : public QWidget {
 } // namespace
 
 AppCell::AppCell(const QString& path, const QString& group, QWidget* parent)
-    : QWidget(parent), appPath(path), groupID(group),
+    : QWidget(parent), appPath(path), groupID(group), icon(path, iconSide),
       removeControl(new SymbolButton(QStringLiteral("xmark.circle.fill"), removePoints,
                                      QFont::Normal, {Qt::white, QColor::fromRgbF(0.45, 0.45, 0.45)},
                                      QStringLiteral("Remove from group"), this)) {
@@ -66,8 +66,6 @@ AppCell::AppCell(const QString& path, const QString& group, QWidget* parent)
     setToolTip(tooltipText());
     removeControl->hide();
     connect(removeControl, &QAbstractButton::clicked, this, &AppCell::remove);
-    // The icon as the file manager shows it, at the size it is drawn on a 2× screen.
-    icon = FileIcons::bestRepresentation(appPath, int(iconSide * 2));
 }
 
 bool AppCell::exists() const {
@@ -141,17 +139,6 @@ void AppCell::resizeEvent(QResizeEvent* event) {
     removeControl->setGeometry(width() - 2 - button.width(), 1, button.width(), button.height());
 }
 
-const QPixmap& AppCell::iconPixmap() {
-    const qreal ratio = devicePixelRatioF();
-    if (scaledIcon.isNull() || scaledIcon.devicePixelRatio() != ratio) {
-        const int pixels = int(std::round(iconSide * ratio));
-        scaledIcon = QPixmap::fromImage(
-            icon.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        scaledIcon.setDevicePixelRatio(ratio);
-    }
-    return scaledIcon;
-}
-
 void AppCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -166,7 +153,7 @@ void AppCell::paintEvent(QPaintEvent*) {
     const QRectF iconRect((width() - iconSide) / 2, padding, iconSide, iconSide);
     painter.save();
     painter.setOpacity(iconOpacity());
-    painter.drawPixmap(iconRect, iconPixmap(), QRectF(iconPixmap().rect()));
+    icon.draw(painter, iconRect);
     painter.restore();
 
     painter.setFont(font());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "views/AppIcon.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -71,15 +72,13 @@ class AppCell : public QWidget {
     void remove();
     void reveal();
     void startDrag();
-    const QPixmap& iconPixmap();
 
     QString appPath;
     QString groupID;
+    AppIcon icon;
     bool hovered = false;
     bool markerShown = false;
     QPointer<QWidget> marker;
     SymbolButton* removeControl;
     std::optional<QPoint> pressAt;
-    QImage icon;
-    QPixmap scaledIcon;
 };

@@ -1,8 +1,8 @@
 #include "views/DockPickCell.h"
 
 #include "platform/Aliases.h"
-#include "platform/FileIcons.h"
 #include "platform/SystemSymbols.h"
+#include "views/AppIcon.h"
 #include "views/ViewStyle.h"
 
 #include <QFontMetricsF>
@@ -95,12 +95,7 @@ QColor withOpacity(QColor color, double opacity) {
 DockPickCell::DockPickCell(const DockApp& app, double width, bool inGroup, bool picked,
                            std::function<void()> onToggle, QWidget* parent)
     : QWidget(parent), dockApp(app), cellWidth(width), held(inGroup), isPicked(picked),
-      toggle(std::move(onToggle)) {
-    const int px = int(std::lround(2 * iconSide));
-    const QImage best = FileIcons::bestRepresentation(Aliases::resolve(app.path), px);
-    icon = best.size() == QSize(px, px)
-               ? best
-               : best.scaled(px, px, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      toggle(std::move(onToggle)), icon(Aliases::resolve(app.path), iconSide) {
     setFont(ViewStyle::font(captionPoints));
     setToolTip(held ? app.label + QStringLiteral(" is already in this group") : app.label);
     setFixedSize(sizeHint());
@@ -151,15 +146,9 @@ void DockPickCell::paintEvent(QPaintEvent*) {
         painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), fill);
 
     const QRectF iconBox = iconRect();
-    if (!icon.isNull()) {
-        QSizeF drawn = icon.size();
-        drawn.scale(iconBox.size(), Qt::KeepAspectRatio);
-        QRectF target(QPointF(), drawn);
-        target.moveCenter(iconBox.center());
-        painter.setOpacity(held ? kInGroupOpacity : 1);
-        painter.drawImage(target, icon);
-        painter.setOpacity(1);
-    }
+    painter.setOpacity(held ? kInGroupOpacity : 1);
+    icon.draw(painter, iconBox);
+    painter.setOpacity(1);
     if (isPicked) {
         const QSizeF size = SystemSymbols::size(kCheckmark, kCheckmarkPoints);
         const QRectF box(iconBox.right() - size.width() + kCheckmarkOffset,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dock/DockApp.h"
+#include "views/AppIcon.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +52,5 @@ class DockPickCell : public QWidget {
     bool isPicked;
     bool hover = false;
     std::function<void()> toggle;
-    // Twice the icon's side, so it is drawn pixel for pixel at 2× and averaged at 1×.
-    QImage icon;
+    AppIcon icon;
 };

@@ -2,8 +2,8 @@
 
 #include "panel/PanelController.h"
 #include "panel/PanelState.h"
-#include "platform/FileIcons.h"
 #include "store/Store.h"
+#include "views/AppIcon.h"
 #include "views/ViewStyle.h"
 
 #include <QDragEnterEvent>
@@ -28,22 +28,18 @@ constexpr int iconSide = 24;
 // One gathered app's icon in the apps row.
 class SmallIcon : public QWidget {
   public:
-    SmallIcon(const QString& path, QWidget* parent)
-        : QWidget(parent), image(FileIcons::bestRepresentation(path, iconSide * 2)) {
+    SmallIcon(const QString& path, QWidget* parent) : QWidget(parent), icon(path, iconSide) {
         setFixedSize(iconSide, iconSide);
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const int pixels = int(std::round(iconSide * devicePixelRatioF()));
-        painter.drawImage(QRectF(rect()), image.scaled(pixels, pixels, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation));
+        icon.draw(painter, QRectF(rect()));
     }
 
   private:
-    QImage image;
+    AppIcon icon;
 };
 
 QPushButton* smallButton(const QString& title, QWidget* parent) {

@@ -87,8 +87,8 @@ TEST(GroupViewLayout, FirstAppRemovesTheHintAndTheViewRefits) {
     Store::shared().add({sampleApp(0)}, group.id);
     settle();
     EXPECT_EQ(root.sizeHint().width(), 270);
-    EXPECT_LT(root.sizeHint().height(), emptyHeight + 10)
-        << "a row of tiles replaced by the same row and no hint";
+    // The same single row of tiles, without the hint below it.
+    EXPECT_LT(root.sizeHint().height(), emptyHeight);
     EXPECT_EQ(qobject_cast<GroupView*>(root.content())->findChildren<AppCell*>().size(), 1);
 }
 
