@@ -58,8 +58,12 @@ QLabel* label(const QString& text, double points, QFont::Weight weight, Tone ton
 void markDefault(QPushButton* button) {
     button->setDefault(true);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, accent(palette));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    // A disabled default button keeps the plain disabled look, so it does not read as ready.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+        palette.setColor(group, QPalette::ButtonText,
+                         palette.color(group, QPalette::HighlightedText));
+    }
     button->setPalette(palette);
 }
 
