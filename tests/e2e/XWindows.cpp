@@ -12,6 +12,37 @@ struct XWindows::Connection {
     xcb_connection_t* xcb = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t pidAtom = 0;
+
+    xcb_atom_t atom(const QByteArray& name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            xcb, xcb_intern_atom(xcb, 1, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+    // The whole value of a property of any type; nothing when the window does not have it.
+    std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t name) const {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            xcb, xcb_get_property(xcb, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+            nullptr);
+        std::optional<QByteArray> value;
+        if (reply && reply->type != XCB_ATOM_NONE)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    }
+    QList<xcb_window_t> children(xcb_window_t parent) const {
+        QList<xcb_window_t> list;
+        if (xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(xcb, xcb_query_tree(xcb, parent), nullptr)) {
+            const xcb_window_t* windows = xcb_query_tree_children(tree);
+            for (int index = 0; index < xcb_query_tree_children_length(tree); ++index)
+                list.append(windows[index]);
+            std::free(tree);
+        }
+        return list;
+    }
 };
 
 XWindows::XWindows(const QString& display) : connection(new Connection) {
@@ -80,17 +111,7 @@ bool XWindows::waitForEmbeddedWindowOf(qint64 pid, int timeoutMs) const {
         return false;
     xcb_connection_t* c = connection->xcb;
     const xcb_atom_t pidAtom = connection->pidAtom;
-    const auto children = [c](xcb_window_t parent) {
-        QList<xcb_window_t> list;
-        if (xcb_query_tree_reply_t* tree =
-                xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
-            const xcb_window_t* windows = xcb_query_tree_children(tree);
-            for (int index = 0; index < xcb_query_tree_children_length(tree); ++index)
-                list.append(windows[index]);
-            std::free(tree);
-        }
-        return list;
-    };
+    const auto children = [this](xcb_window_t parent) { return connection->children(parent); };
     const auto shownWindowOf = [c, pidAtom, pid](xcb_window_t window) {
         xcb_get_property_reply_t* property = xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
@@ -142,4 +163,68 @@ bool XWindows::waitUntilNoWindowOf(qint64 pid, int timeoutMs) const {
         QThread::msleep(20);
     } while (clock.elapsed() < timeoutMs);
     return false;
+}
+
+QByteArray XWindows::propertyOf(qint64 pid, const QString& name) const {
+    return findProperty(pid, name);
+}
+
+QByteArray XWindows::propertyOfAnyWindow(const QString& name) const {
+    return findProperty(std::nullopt, name);
+}
+
+QByteArray XWindows::findProperty(std::optional<qint64> pid, const QString& name) const {
+    if (!connected())
+        return {};
+    const xcb_atom_t atom = connection->atom(name.toLatin1());
+    if (atom == XCB_ATOM_NONE)
+        return {};
+    QList<xcb_window_t> pending = connection->children(connection->root);
+    while (!pending.isEmpty()) {
+        const xcb_window_t window = pending.takeFirst();
+        const std::optional<QByteArray> owner = connection->property(window, connection->pidAtom);
+        if (!pid || (owner && owner->size() == 4 &&
+                     *reinterpret_cast<const uint32_t*>(owner->constData()) == *pid)) {
+            if (const std::optional<QByteArray> value = connection->property(window, atom))
+                return *value;
+        }
+        pending += connection->children(window);
+    }
+    return {};
+}
+
+std::optional<QRect> XWindows::workArea() const {
+    if (!connected())
+        return std::nullopt;
+    const std::optional<QByteArray> value =
+        connection->property(connection->root, connection->atom("_NET_WORKAREA"));
+    if (!value || value->size() < 16)
+        return std::nullopt;
+    const auto* numbers = reinterpret_cast<const uint32_t*>(value->constData());
+    return QRect(int(numbers[0]), int(numbers[1]), int(numbers[2]), int(numbers[3]));
+}
+
+QImage XWindows::grab() const {
+    if (!connected())
+        return {};
+    xcb_connection_t* c = connection->xcb;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, connection->root), nullptr);
+    if (!geometry)
+        return {};
+    const int width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection->root, 0, 0,
+                                          uint16_t(width), uint16_t(height), ~0u),
+                            nullptr);
+    QImage image;
+    // Xvfb's 24-bit screens hold 32 bits per pixel, blue first: Qt's RGB32 on a little-endian
+    // machine.
+    if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) == width * height * 4)
+        image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32)
+                    .copy();
+    std::free(reply);
+    return image;
 }

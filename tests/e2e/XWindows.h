@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -25,7 +26,19 @@ class XWindows {
     // Polls until the process has no mapped window; true when it came to that.
     bool waitUntilNoWindowOf(qint64 pid, int timeoutMs = 5000) const;
 
+    // A property of the process's first window that has it, at any depth of the window tree (a
+    // window manager puts managed windows into frames of its own); empty when none has it.
+    QByteArray propertyOf(qint64 pid, const QString& name) const;
+    // The same for any process's window.
+    QByteArray propertyOfAnyWindow(const QString& name) const;
+    // The root window's _NET_WORKAREA for the first desktop: the screen less what docks reserve.
+    std::optional<QRect> workArea() const;
+    // What the screen shows, as the root window holds it (a null image when it cannot be read).
+    QImage grab() const;
+
   private:
+    QByteArray findProperty(std::optional<qint64> pid, const QString& name) const;
+
     struct Connection;
     Connection* connection;
 };
