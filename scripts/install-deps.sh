@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev libplist-dev libicu-dev libx11-dev libxi-dev libgl-dev libxcb-randr0-dev
     googletest libgtest-dev libbenchmark-dev
-    psmisc icnsutils xvfb xauth x11-xserver-utils xdotool dbus trayer python3 python3-pil
+    psmisc icnsutils xvfb xauth x11-xserver-utils xdotool openbox dbus trayer python3 python3-pil
 )
 missing=()
 for package in "${packages[@]}"; do
