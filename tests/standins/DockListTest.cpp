@@ -207,7 +207,7 @@ TEST_P(DockOnFile, StaysUpAndLeavesTheFileAsItWas) {
     ASSERT_TRUE(dock.waitForStarted(5000));
     EXPECT_TRUE(waitFor([&] { return view.windowOf(dock.processId()).has_value(); }));
     EXPECT_FALSE(dock.waitForFinished(1000)) << dock.readAllStandardError().toStdString();
-    ::kill(pid_t(dock.processId()), SIGTERM);
+    ASSERT_TRUE(terminate(dock)) << dock.readAllStandardError().toStdString();
     EXPECT_TRUE(dock.waitForFinished(5000));
     EXPECT_EQ(dock.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(dock.exitCode(), 0);
@@ -243,7 +243,7 @@ TEST(DockOnRealFile, StaysUpAndLeavesTheFileAsItWas) {
         ASSERT_TRUE(dock.waitForStarted(5000));
         EXPECT_TRUE(waitFor([&] { return view.windowOf(dock.processId()).has_value(); })) << name;
         EXPECT_FALSE(dock.waitForFinished(1000)) << name;
-        ::kill(pid_t(dock.processId()), SIGTERM);
+        ASSERT_TRUE(terminate(dock)) << dock.readAllStandardError().toStdString();
         EXPECT_TRUE(dock.waitForFinished(5000));
         EXPECT_EQ(dock.exitCode(), 0) << name;
         EXPECT_EQ(readAll(prefsFile(home)), bytes) << name;

@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,6 +86,14 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
     if (process.exitStatus() == QProcess::NormalExit)
         result.code = process.exitCode();
     return result;
+}
+
+bool terminate(qint64 pid) {
+    return pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0;
+}
+
+bool terminate(QProcess& process) {
+    return process.state() == QProcess::Running && terminate(process.processId());
 }
 
 bool waitFor(const std::function<bool()>& ready, int ms) {

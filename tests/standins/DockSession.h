@@ -52,6 +52,11 @@ struct Finished {
 };
 Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);
 
+// Sends SIGTERM to a running process (what "killall" sends); false when it was not running, so
+// no signal ever goes to process 0, the whole process group.
+bool terminate(QProcess& process);
+bool terminate(qint64 pid);
+
 // Polls `ready` every 20 ms until it holds or `ms` run out; whether it held.
 bool waitFor(const std::function<bool()>& ready, int ms = 10000);
 

@@ -73,13 +73,13 @@ TEST_F(DockSupervisor, StartsTheDockAgainWhenItEnds) {
     EXPECT_EQ(commandOf(first), QStringLiteral("Dock"));
 
     // What "killall Dock" sends, to this Dock only so Docks of other tests stay up.
-    ::kill(pid_t(first), SIGTERM);
+    ASSERT_TRUE(terminate(first));
     const qint64 second = runningDock();
     EXPECT_NE(second, 0);
     EXPECT_NE(second, first);
     EXPECT_EQ(commandOf(second), QStringLiteral("Dock"));
 
-    ::kill(pid_t(supervisor.processId()), SIGTERM);
+    ASSERT_TRUE(terminate(supervisor));
     ASSERT_TRUE(supervisor.waitForFinished(10000));
     EXPECT_EQ(supervisor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(supervisor.exitCode(), 0);

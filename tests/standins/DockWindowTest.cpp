@@ -74,7 +74,7 @@ class DockWindow : public ::testing::Test {
     }
 
     void stopDock() {
-        ::kill(pid_t(dock.processId()), SIGTERM);
+        ASSERT_TRUE(terminate(dock)) << dock.readAllStandardError().toStdString();
         EXPECT_TRUE(dock.waitForFinished(5000));
         EXPECT_EQ(dock.exitStatus(), QProcess::NormalExit);
     }
