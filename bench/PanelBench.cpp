@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -128,12 +130,7 @@ class MapEvents {
         root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(xcb, root, XCB_CW_EVENT_MASK, &mask);
-        const char name[] = "_NET_WM_PID";
-        xcb_intern_atom_reply_t* atom =
-            xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, std::strlen(name), name), nullptr);
-        if (atom)
-            pidAtom = atom->atom;
-        std::free(atom);
+        pidAtom = atom("_NET_WM_PID");
         xcb_flush(xcb);
     }
     ~MapEvents() { xcb_disconnect(xcb); }
@@ -190,6 +187,54 @@ class MapEvents {
         }
     }
 
+    // A press and release of the first button at that point, as a hand's click.
+    void click(QPoint point) {
+        xcb_test_fake_input(xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(point.x()),
+                            int16_t(point.y()), 0);
+        xcb_test_fake_input(xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(xcb);
+    }
+
+    // The middle of the Dock's tile for the bundle whose path ends so, from the list the Dock
+    // keeps on its window, once it shows it.
+    std::optional<QPoint> dockTile(const QString& bundleSuffix) {
+        const xcb_atom_t tilesAtom = atom("_CORVELLA_DOCK_TILES");
+        for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;
+             QThread::msleep(50)) {
+            std::vector<xcb_window_t> pending{root};
+            while (!pending.empty()) {
+                const xcb_window_t window = pending.back();
+                pending.pop_back();
+                xcb_get_property_reply_t* property = xcb_get_property_reply(
+                    xcb, xcb_get_property(xcb, 0, window, tilesAtom, XCB_ATOM_ANY, 0, 1 << 16),
+                    nullptr);
+                const QByteArray tiles =
+                    property
+                        ? QByteArray(static_cast<const char*>(xcb_get_property_value(property)),
+                                     xcb_get_property_value_length(property))
+                        : QByteArray();
+                std::free(property);
+                for (const QByteArray& line : tiles.split('\n')) {
+                    const QList<QByteArray> fields = line.split('\t');
+                    const QList<QByteArray> box = fields.first().split(' ');
+                    if (fields.size() == 2 && box.size() == 4 &&
+                        QString::fromUtf8(fields[1]).endsWith(bundleSuffix))
+                        return QPoint(box[0].toInt() + box[2].toInt() / 2,
+                                      box[1].toInt() + box[3].toInt() / 2);
+                }
+                if (xcb_query_tree_reply_t* tree =
+                        xcb_query_tree_reply(xcb, xcb_query_tree(xcb, window), nullptr)) {
+                    const xcb_window_t* children = xcb_query_tree_children(tree);
+                    pending.insert(pending.end(), children,
+                                   children + xcb_query_tree_children_length(tree));
+                    std::free(tree);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
     QSize size(xcb_window_t window) {
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr);
@@ -215,6 +260,14 @@ class MapEvents {
             pollfd wait{xcb_get_file_descriptor(xcb), POLLIN, 0};
             poll(&wait, 1, int(left.count()));
         }
+    }
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            xcb, xcb_intern_atom(xcb, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
     }
 
     pid_t windowPid(xcb_window_t window) {
@@ -256,7 +309,10 @@ class Session {
         if (server.running())
             events.emplace(server.display());
     }
-    ~Session() { stop(program); }
+    ~Session() {
+        stop(program);
+        stop(dock);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -317,6 +373,12 @@ class Session {
         return local(runtime + QStringLiteral("/corvella/instance.sock"));
     }
 
+    // The stand-in Dock under its supervisor, which starts it again after each restart.
+    bool startDock() {
+        dock = spawn({CORVELLA_DOCK_SUPERVISOR});
+        return dock > 0;
+    }
+
     bool start() {
         program = spawn({CORVELLA_PROGRAM});
         return program > 0 && waitForFile(QString::fromStdString(programSocket()));
@@ -355,6 +417,7 @@ class Session {
     std::optional<MapEvents> events;
     QString runtime;
     pid_t program = -1;
+    pid_t dock = -1;
 };
 
 // Starts the command and returns the seconds until a window of `owner` is mapped, or -1.
@@ -370,6 +433,55 @@ double timeToMap(Session& session, const std::vector<std::string>& command, pid_
     window = *mapped;
     return std::chrono::duration<double>(end - start).count();
 }
+
+// The URL a launcher sends for a click at that point of X's screen, in the Dock's coordinates.
+std::string showUrl(int x, int y, const QString& groupID) {
+    return "corvella://show?x=" + std::to_string(x) + "&y=" + std::to_string(kHeight - y) +
+           "&group=" + groupID.toStdString();
+}
+
+// The floor: a trivial sender writing the launcher's message to a small Qt program that only
+// maps an empty window of the panel's size. The receiver listens where the launcher looks when
+// its XDG_RUNTIME_DIR is `runtime`, so the halves can be crossed: the launcher against the
+// receiver, the sender against the program.
+class Floor {
+  public:
+    Floor(Session& owner, QSize panelSize) : session(owner) {
+        const QString folder = session.file(QStringLiteral("floor-run"));
+        QDir().mkpath(folder + QStringLiteral("/corvella"));
+        for (const QString& path : {folder, folder + QStringLiteral("/corvella")})
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        runtime = local(folder);
+        socket = local(folder + QStringLiteral("/corvella/instance.sock"));
+        receiver = spawn({CORVELLA_FLOOR_RECEIVER, socket, std::to_string(panelSize.width()),
+                          std::to_string(panelSize.height())});
+        listening = waitForFile(QString::fromStdString(socket));
+    }
+    ~Floor() { stop(receiver); }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    bool ready() const { return listening; }
+
+    // Seconds from starting the command until the receiver's window is mapped, then hides it
+    // again; -1 when a step failed.
+    double measure(const std::vector<std::string>& command, const std::string& childRuntime = {}) {
+        pid_t started = -1;
+        xcb_window_t window = 0;
+        const double seconds = timeToMap(session, command, receiver, window, started, childRuntime);
+        const bool closed = seconds >= 0 && run({CORVELLA_FLOOR_SENDER, "--hide", socket}) == 0 &&
+                            session.x().waitForUnmap(window);
+        return finish(started) == 0 && closed ? seconds : -1;
+    }
+
+    std::string socket;
+    std::string runtime;
+
+  private:
+    Session& session;
+    pid_t receiver = -1;
+    bool listening = false;
+};
 
 void BM_PanelShowAgainstFloor(benchmark::State& state) {
     Session session;
@@ -402,26 +514,12 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
         return;
     }
 
-    // The receiver listens where the launcher looks when its XDG_RUNTIME_DIR is `floorRuntime`,
-    // so the two halves can be crossed: the launcher against the receiver, the sender against
-    // the program.
-    const QString floorRuntime = session.file(QStringLiteral("floor-run"));
-    QDir().mkpath(floorRuntime + QStringLiteral("/corvella"));
-    for (const QString& folder : {floorRuntime, floorRuntime + QStringLiteral("/corvella")})
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const std::string floorSocket = local(floorRuntime + QStringLiteral("/corvella/instance.sock"));
-    const pid_t receiver =
-        spawn({CORVELLA_FLOOR_RECEIVER, floorSocket, std::to_string(panelSize.width()),
-               std::to_string(panelSize.height())});
-    if (!waitForFile(QString::fromStdString(floorSocket))) {
-        stop(receiver);
+    Floor floor(session, panelSize);
+    if (!floor.ready()) {
         state.SkipWithError("the floor's receiver did not listen");
         return;
     }
-    // The URL the launcher sends for a click at the pointer, in the Dock's coordinates.
-    const std::string url = "corvella://show?x=" + std::to_string(kPointerX) +
-                            "&y=" + std::to_string(kHeight - kPointerY) +
-                            "&group=" + groupID.toStdString();
+    const std::string url = showUrl(kPointerX, kPointerY, groupID);
     const std::string programSocket = session.programSocket();
 
     // Each measures a start until the map, then closes the window and reaps the starter.
@@ -431,14 +529,6 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
         const bool closed = seconds >= 0 && session.closePanel(window);
         return finish(started) == 0 && closed ? seconds : -1;
     };
-    const auto floor = [&](const std::vector<std::string>& command, const std::string& runtime) {
-        pid_t started = -1;
-        const double seconds = timeToMap(session, command, receiver, window, started, runtime);
-        const bool closed = seconds >= 0 &&
-                            run({CORVELLA_FLOOR_SENDER, "--hide", floorSocket}) == 0 &&
-                            session.x().waitForUnmap(window);
-        return finish(started) == 0 && closed ? seconds : -1;
-    };
 
     std::vector<double> panelTimes;
     std::vector<double> floorTimes;
@@ -446,11 +536,10 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
     std::vector<double> senderToProgramTimes;
     for (auto _ : state) {
         const double panelSeconds = panel({launcher});
-        const double floorSeconds = floor({CORVELLA_FLOOR_SENDER, floorSocket, url}, {});
-        const double launcherToFloor = floor({launcher}, local(floorRuntime));
+        const double floorSeconds = floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
+        const double launcherToFloor = floor.measure({launcher}, floor.runtime);
         const double senderToProgram = panel({CORVELLA_FLOOR_SENDER, programSocket, url});
         if (panelSeconds < 0 || floorSeconds < 0 || launcherToFloor < 0 || senderToProgram < 0) {
-            stop(receiver);
             state.SkipWithError("a window was not shown and closed");
             return;
         }
@@ -460,7 +549,6 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
         launcherToFloorTimes.push_back(launcherToFloor);
         senderToProgramTimes.push_back(senderToProgram);
     }
-    stop(receiver);
     // Medians: on a shared machine a few starts wait for the CPU far longer than the rest.
     const double panelMedian = median(panelTimes);
     const double floorMedian = median(floorTimes);
@@ -477,6 +565,71 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
     state.counters["panel_h"] = panelSize.height();
 }
 BENCHMARK(BM_PanelShowAgainstFloor)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A click on a group's tile in the stand-in Dock until the panel is mapped: the Dock starts the
+// group's launcher, which hands the show to the running program. Beside it, the floor of the
+// benchmark above, measured in the same iterations.
+void BM_DockClickToPanel(benchmark::State& state) {
+    Session session;
+    if (!session.ready() || !session.startDock()) {
+        state.SkipWithError("no private X server or no Dock");
+        return;
+    }
+    const QString app = session.makeApp(QStringLiteral("Editor"), 0);
+    if (!session.create(QStringLiteral("Work"), {app}) || !session.start()) {
+        state.SkipWithError("could not create the group or start the program");
+        return;
+    }
+    const std::optional<QPoint> tile = session.x().dockTile(QStringLiteral("/Work.app"));
+    if (!tile) {
+        state.SkipWithError("the Dock did not show the group's tile");
+        return;
+    }
+    // Each click is timed from the fake press to the panel's map, then the panel is closed.
+    xcb_window_t window = 0;
+    const auto click = [&] {
+        session.x().drain();
+        const auto start = Clock::now();
+        session.x().click(*tile);
+        const std::optional<xcb_window_t> mapped = session.x().waitForMap(session.programPid());
+        const auto end = Clock::now();
+        if (!mapped)
+            return -1.0;
+        window = *mapped;
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        return session.closePanel(window) ? seconds : -1.0;
+    };
+    if (click() < 0) {
+        state.SkipWithError("a click on the tile did not show the panel");
+        return;
+    }
+    Floor floor(session, session.x().size(window));
+    if (!floor.ready()) {
+        state.SkipWithError("the floor's receiver did not listen");
+        return;
+    }
+    const std::string url = showUrl(tile->x(), tile->y(), session.groups()[QStringLiteral("Work")]);
+    std::vector<double> clickTimes;
+    std::vector<double> floorTimes;
+    for (auto _ : state) {
+        const double clickSeconds = click();
+        const double floorSeconds = floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
+        if (clickSeconds < 0 || floorSeconds < 0) {
+            state.SkipWithError("a window was not shown and closed");
+            return;
+        }
+        state.SetIterationTime(clickSeconds);
+        clickTimes.push_back(clickSeconds);
+        floorTimes.push_back(floorSeconds);
+    }
+    const double clickMedian = median(clickTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["dock_click_ms"] = clickMedian * 1000;
+    state.counters["floor_ms"] = floorMedian * 1000;
+    state.counters["ratio"] = clickMedian / floorMedian;
+    state.counters["escape_misses"] = session.escapeMisses;
+}
+BENCHMARK(BM_DockClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/<pid>/status in megabytes, as "VmRSS".
 double statusMegabytes(pid_t pid, const QByteArray& key) {
