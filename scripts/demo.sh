@@ -1,37 +1,128 @@
 #!/usr/bin/env bash
-# Sets up, builds, and shows the main job: creating, renaming and deleting a group from the
-# command line in a throw-away home folder, with what each step wrote.
+# Sets up, builds what the program needs, and shows the whole system in a throw-away home
+# folder: the Dock with its tiles, a group made from the command line, a click on its Dock icon
+# and the panel beside it, and the "+" icon's new-group form. Runs on the user's display when
+# there is one, else on a private Xvfb; saves a screenshot of each step and prints where, then
+# ends everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
-corvella="$PWD/build/Corvella.app/Contents/MacOS/Corvella"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLA_WERROR=ON >/dev/null
+cmake --build build -j"$(nproc)" --target Corvella CorvellaLauncher codesign Dock dock-supervisor \
+    >/dev/null
+bundle="$PWD/build/Corvella.app"
+corvella="$bundle/Contents/MacOS/Corvella"
 
 export HOME="$(mktemp -d /tmp/corvella-demo.XXXXXX)"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
-mkdir -p "$HOME/Apps/Mail.app" "$HOME/Apps/Notes.app" "$HOME/Apps/Calendar.app"
-cd "$HOME/Apps"
+export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$HOME/run"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+shots="$HOME/Screenshots"
+mkdir -p "$shots"
 echo "Throw-away home: $HOME"
 
-show() {
-    echo "  groups.json:"
-    sed 's/^/    /' "$HOME/Library/Application Support/Corvella/groups.json"; echo
-    echo "  launchers:"
-    (cd "$HOME/Applications/Corvella/Groups" 2>/dev/null && find . -maxdepth 4 | sort | sed 's/^/    /') || true
-    echo "  Dock tiles:"
-    python3 - "$HOME/Library/Preferences/com.apple.dock.plist" <<'PY' || true
-import plistlib, sys
-for tile in plistlib.load(open(sys.argv[1], 'rb')).get('persistent-apps', []):
-    data = tile['tile-data']
-    print('    %-20s %s' % (data.get('file-label'), data['file-data']['_CFURLString']))
-PY
+started=()
+finish() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap finish EXIT
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    echo "Display: $DISPLAY (yours)"
+else
+    number=90
+    while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+    Xvfb ":$number" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+    started+=($!)
+    export DISPLAY=":$number"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    # A desktop colour instead of the bare server's black.
+    xsetroot -solid '#5b7f99'
+    echo "Display: $DISPLAY (a private Xvfb)"
+fi
+export QT_QPA_PLATFORM=xcb
+
+shot() {
+    /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$DISPLAY').save('$shots/$1.png')"
+    echo "  screenshot: $shots/$1.png"
 }
 
-echo; echo "\$ Corvella --create \"  Video / Tools \" Mail.app Notes.app Mail.app Calendar.app"
-"$corvella" --create "  Video / Tools " Mail.app Notes.app Mail.app Calendar.app; show
-echo; echo "\$ Corvella --rename \"video - tools\" Clips"
-"$corvella" --rename "video - tools" Clips; show
-echo; echo "\$ Corvella --delete clips"
-"$corvella" --delete clips; show
-echo; echo "\$ Corvella --selftest"
-"$corvella" --selftest
+# The Dock's tile of the bundle whose path ends so, as "x y" of its middle, once it shows it.
+tile_centre() {
+    for _ in $(seq 100); do
+        for window in $(xdotool search --all --onlyvisible --pid "$(pgrep -nx Dock || echo 0)" 2>/dev/null); do
+            xprop -id "$window" -notype _CORVELLA_DOCK_TILES 2>/dev/null | /usr/bin/python3 -c '
+import ast, sys
+text = sys.stdin.read().partition("=")[2].strip()
+for line in (ast.literal_eval(text) if text else "").splitlines():
+    box, _, path = line.partition("\t")
+    if path.endswith(sys.argv[1]):
+        x, y, w, h = map(int, box.split())
+        print(x + w // 2, y + h // 2)
+        sys.exit(0)
+sys.exit(1)' "$1" && return 0
+        done
+        sleep 0.1
+    done
+    echo "The Dock never showed $1" >&2
+    return 1
+}
+
+# Waits until the menu-bar program shows (or, with "gone", no longer shows) a window.
+panel() {
+    for _ in $(seq 50); do
+        if xdotool search --onlyvisible --pid "$program" >/dev/null 2>&1; then
+            [ "${1:-}" != gone ] && { sleep 0.4; return 0; }
+        else
+            [ "${1:-}" = gone ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "The panel did not ${1:-show}" >&2
+    return 1
+}
+
+click() { xdotool mousemove $1 $2 click 1; }
+
+echo; echo "1. The Dock and the menu-bar program start; the first run puts the + icon in the Dock"
+echo "   and shows the new-group form."
+"$bundle/Contents/Helpers/dock-supervisor" &
+started+=($!)
+"$corvella" &
+program=$!
+started+=($program)
+panel
+shot 1-first-run-new-group-form
+click 20 20
+panel gone
+
+echo; echo "2. Sample apps, and a group made of them on the command line:"
+mkdir -p "$HOME/Applications"
+mapfile -t apps < <(/usr/bin/python3 scripts/sample-apps.py "$HOME/Applications")
+echo "\$ Corvella --create Everyday ${apps[*]##*/}"
+"$corvella" --create Everyday "${apps[@]}"
+read -r x y < <(tile_centre /Everyday.app)
+sleep 0.5
+shot 2-dock-with-the-group
+
+echo; echo "3. A click on the group's Dock icon shows its panel beside the icon."
+sleep 1
+click "$x" "$y"
+panel
+shot 3-panel-beside-the-icon
+echo "   A second click on the icon closes it."
+click "$x" "$y"
+panel gone
+
+echo; echo "4. A click on the + icon shows the new-group form."
+read -r x y < <(tile_centre "/New Group.app")
+sleep 1
+click "$x" "$y"
+panel
+shot 4-plus-icon-new-group-form
+click 20 20
+panel gone
+
+echo; echo "Screenshots are in $shots"
