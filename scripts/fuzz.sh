@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz and runs each for the given number of seconds (default 60), one after another.
+# build-fuzz and runs each for the given number of seconds (default 60), one after another:
+# scripts/fuzz.sh [seconds] [target…] (every target when none is named).
 # Prints each target's executions per second and the coverage it reached; exits non-zero when any
 # target finds a crash, a leak, a timeout or undefined behaviour. New corpus entries and findings
 # go to build-fuzz/scratch, never into fuzz/corpus.
@@ -28,6 +29,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 targets=$(sed -n '/^set(CORVELLA_FUZZ_TARGETS/,/)/p' fuzz/targets.cmake | tr -d '()' |
     sed 's/set//; s/CORVELLA_FUZZ_TARGETS//' | xargs)
+[ $# -gt 1 ] && targets="${*:2}"
 cmake --build "$build" -j2 --target fuzz_targets
 set +e
 
