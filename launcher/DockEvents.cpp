@@ -2,10 +2,12 @@
 // libraries into a program that must start fast and stay small.
 #include "DockEvents.h"
 
+#include "EventMessage.h"
 #include "LauncherDelegate.h"
 #include "LocalSocket.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,27 +28,6 @@ namespace {
 constexpr char kAccepted = 'k';
 // Long enough for a busy machine, short enough that a hung launcher does not swallow a click.
 constexpr int kTimeoutMs = 2000;
-// A bound on what one start may send; a longer message is refused unanswered, and its sender
-// then sends the event itself.
-constexpr qsizetype kMaxMessage = 1024 * 1024;
-
-// An event on the wire: each file path followed by a NUL byte (paths cannot hold one); no
-// paths is a reopen. The sender closes its side to end the message.
-QByteArray encodeEvent(const QStringList& files) {
-    QByteArray bytes;
-    for (const QString& file : files)
-        bytes += QFile::encodeName(file) + '\0';
-    return bytes;
-}
-
-QStringList decodeEvent(const QByteArray& bytes) {
-    QStringList files;
-    for (const QByteArray& file : bytes.split('\0')) {
-        if (!file.isEmpty())
-            files.append(QFile::decodeName(file));
-    }
-    return files;
-}
 
 bool socketAddress(const QByteArray& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -140,7 +121,8 @@ bool DockEvents::handOver(const QStringList& arguments) {
     // The listener's user is checked before a byte is written: the paths are the user's own.
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         LocalSocket::peerIsThisUser(fd) &&
-        LocalSocket::sendAll(fd, encodeEvent(files(arguments))) && ::shutdown(fd, SHUT_WR) == 0) {
+        LocalSocket::sendAll(fd, EventMessage::encode(files(arguments))) &&
+        ::shutdown(fd, SHUT_WR) == 0) {
         // Only an answer proves the running launcher took the event; one that was just ending
         // closes the connection instead, and this process handles the event itself.
         pollfd wait{fd, POLLIN, 0};
@@ -197,12 +179,14 @@ void DockEvents::serve(int connection) {
         return;
     }
     // A new start writes its few bytes at once and closes its side; reading them here, with a
-    // bound on the wait, keeps the launcher free of per-connection state.
+    // bound on the wait for the whole message (a peer that trickles bytes gets no longer than one
+    // that stalls), keeps the launcher free of per-connection state.
     QByteArray message;
     char buffer[4096];
+    const QDeadlineTimer deadline(kTimeoutMs);
     for (;;) {
         pollfd wait{connection, POLLIN, 0};
-        if (::poll(&wait, 1, kTimeoutMs) != 1) {
+        if (::poll(&wait, 1, static_cast<int>(deadline.remainingTime())) != 1) {
             ::close(connection);
             return;
         }
@@ -216,14 +200,14 @@ void DockEvents::serve(int connection) {
         if (count == 0)
             break;
         message.append(buffer, count);
-        if (message.size() > kMaxMessage) {
+        if (message.size() > EventMessage::maxBytes) {
             ::close(connection);
             return;
         }
     }
     // Handled before the answer: a quit already due must not swallow an event this process has
     // accepted.
-    const QStringList paths = decodeEvent(message);
+    const QStringList paths = EventMessage::decode(message);
     if (paths.isEmpty())
         delegate.applicationShouldHandleReopen();
     else

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArrayView>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
 
@@ -74,11 +75,20 @@ int pngWidth(QByteArrayView data) {
     if (!isPng(data) || data.size() < 24 || data.sliced(12, 4) != QByteArrayView("IHDR", 4))
         return 0;
     const quint32 width = qFromBigEndian<quint32>(data.data() + 16);
-    return width > 0 && width <= 65536 ? static_cast<int>(width) : 0;
+    return width > 0 && width <= IcnsFile::maxImageSide ? static_cast<int>(width) : 0;
 }
 
+// Null when the header declares an image beyond maxImageSide, which is then never allocated.
 QImage decodePng(QByteArrayView data) {
-    return QImage::fromData(data, "PNG");
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > IcnsFile::maxImageSide ||
+        size.height() > IcnsFile::maxImageSide)
+        return {};
+    return reader.read();
 }
 
 } // namespace

@@ -16,6 +16,10 @@ struct Element {
     QByteArray data; // the payload without the element's 8-byte header
 };
 
+// The largest image ICNS has a type for (ic10). A file is another program's: an element that
+// declares a larger image is skipped undecoded, so its header cannot make us allocate gigabytes.
+inline constexpr int maxImageSide = 1024;
+
 // The element type for a square image of px pixels, or empty when ICNS has none.
 QByteArray elementType(int px);
 
@@ -37,7 +41,8 @@ QByteArray encode(const QList<QImage>& images);
 // caller's business.
 
 // Every decodable image, in file order, skipping elements it cannot decode (legacy RLE, masks,
-// "TOC ", JPEG 2000…); nothing when the bytes are not ICNS.
+// "TOC ", JPEG 2000…, images wider or taller than maxImageSide); nothing when the bytes are not
+// ICNS.
 std::optional<QList<QImage>> decodeImages(const QByteArray& file);
 
 // The number of image elements the file holds (everything but masks and metadata such as

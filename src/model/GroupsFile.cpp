@@ -110,6 +110,8 @@ std::optional<QList<AppGroup>> decode(const QByteArray& bytes) {
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     const QJsonArray array = document.array();
+    if (array.size() > maxGroups)
+        return std::nullopt;
     QList<AppGroup> groups;
     groups.reserve(array.size());
     for (const QJsonValue& element : array) {

@@ -15,8 +15,12 @@ namespace GroupsFile {
 // every slash, as the groups file has always been written.
 QByteArray encode(const QList<AppGroup>& groups);
 
+// Each group is a Dock icon with a launcher bundle of its own; no one keeps this many, and a file
+// that holds more is refused (so set aside, never overwritten) rather than turned into bundles.
+inline constexpr qsizetype maxGroups = 10'000;
+
 // Any valid JSON of the right shape; nothing when any group lacks a member or has one of the
-// wrong type.
+// wrong type, or when it holds more than maxGroups groups.
 std::optional<QList<AppGroup>> decode(const QByteArray& bytes);
 
 struct Loaded {

@@ -93,7 +93,7 @@ QByteArray message(char kind, const QByteArray& payload) {
     return bytes + payload;
 }
 
-quint32 payloadSize(const QByteArray& buffer) {
+quint32 payloadSize(QByteArrayView buffer) {
     quint32 size = 0;
     for (int i = 1; i < kHeaderBytes; ++i)
         size = (size << 8) | static_cast<quint8>(buffer[i]);
@@ -101,9 +101,11 @@ quint32 payloadSize(const QByteArray& buffer) {
 }
 
 // The URL a message carries, when it is valid UTF-8 and a URL of the "corvella" scheme.
-std::optional<QString> launcherUrl(const QByteArray& payload) {
+std::optional<QString> launcherUrl(QByteArrayView payload) {
     // A byte-order mark is kept, so it makes the text no launcher URL rather than vanishing.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end is an error, not the start of bytes to come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
     const QString text = decoder(payload);
     if (decoder.hasError() || !text.startsWith(QLatin1String("corvella:")))
         return std::nullopt;
@@ -351,38 +353,47 @@ void InstanceChannel::serve(Connection* connection) {
     deliverPending();
 }
 
+InstanceChannel::Frame InstanceChannel::nextFrame(QByteArrayView buffer, qint64 taken) {
+    if (buffer.size() < kHeaderBytes)
+        return {};
+    const char kind = buffer[0];
+    const quint32 size = payloadSize(buffer);
+    // Judged from the header alone: an oversized message is never waited for.
+    if (kind == kUrlKind ? size == 0 || size > maxMessageBytes : kind != kReopenKind || size != 0)
+        return {Frame::Refused, {}, 0};
+    const qint64 total = kHeaderBytes + size;
+    if (taken + total > maxConnectionBytes)
+        return {Frame::Refused, {}, 0};
+    if (buffer.size() < total)
+        return {};
+    if (kind == kReopenKind)
+        return {Frame::Reopen, {}, total};
+    std::optional<QString> url = launcherUrl(buffer.sliced(kHeaderBytes, size));
+    if (!url)
+        return {Frame::Refused, {}, 0};
+    return {Frame::Url, std::move(*url), total};
+}
+
 // Takes the whole messages at the front of the buffer; false when the peer sent something the
 // connection must be dropped for.
 bool InstanceChannel::take(Connection* connection) {
     QByteArray& buffer = connection->buffer;
-    while (buffer.size() >= kHeaderBytes) {
-        const char kind = buffer[0];
-        const quint32 size = payloadSize(buffer);
-        // Judged from the header alone: an oversized message is never waited for.
-        if (kind == kUrlKind ? size == 0 || size > maxMessageBytes
-                             : kind != kReopenKind || size != 0)
-            return false;
-        const qint64 total = kHeaderBytes + size;
-        if (connection->taken + total > maxConnectionBytes)
-            return false;
-        if (buffer.size() < total)
+    for (;;) {
+        Frame frame = nextFrame(buffer, connection->taken);
+        if (frame.status == Frame::Incomplete)
             return true;
-        std::optional<QString> url;
-        if (kind == kUrlKind) {
-            url = launcherUrl(buffer.mid(kHeaderBytes, size));
-            if (!url)
-                return false;
-        }
-        buffer.remove(0, total);
-        connection->taken += total;
-        pending.push_back(std::move(url));
+        if (frame.status == Frame::Refused)
+            return false;
+        buffer.remove(0, frame.bytes);
+        connection->taken += frame.bytes;
+        pending.push_back(frame.status == Frame::Url ? std::optional(std::move(frame.url))
+                                                     : std::nullopt);
         connection->idle.start();
         // Taken even when the peer has stopped listening for the answer; a peer that does not
         // read its answers is cut off.
         if (::send(connection->fd, &kAck, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
             return false;
     }
-    return true;
 }
 
 void InstanceChannel::close(Connection* connection) {

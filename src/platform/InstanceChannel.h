@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,20 @@ class InstanceChannel : public QObject {
     static constexpr qint64 maxConnectionBytes = 1024 * 1024;
     // A connection that does not complete a message within this is closed.
     static constexpr int idleTimeoutMs = 2000;
+
+    // The front of what one connection has sent so far, judged by the rules above.
+    struct Frame {
+        enum Status {
+            Incomplete, // no whole message yet, and nothing seen so far is refused
+            Refused,    // the connection is dropped
+            Url,
+            Reopen,
+        } status = Incomplete;
+        QString url;
+        qint64 bytes = 0; // of a Url or Reopen message, header included
+    };
+    // `taken` counts the bytes of the connection's earlier messages. Touches no socket.
+    static Frame nextFrame(QByteArrayView buffer, qint64 taken);
 
   Q_SIGNALS:
     void urlReceived(const QString& url); // one per accepted message, in arrival order

@@ -30,6 +30,8 @@ std::optional<LauncherUrl> LauncherUrl::parse(const QString& text) {
             authority = authority.left(slash);
         url.host = decoded(authority);
     }
+    if (query.count(QLatin1Char('&')) >= maxItems)
+        return std::nullopt;
     for (QStringView item : query.split(QLatin1Char('&'))) {
         const qsizetype equals = item.indexOf(QLatin1Char('='));
         if (equals < 0)

@@ -14,7 +14,11 @@ struct LauncherUrl {
     // Items written without "=" are left out: they count as absent.
     QList<std::pair<QString, QString>> items;
 
-    // Nothing when the text has no scheme.
+    // More query items than a 64 KiB hand-over message can carry (about 8 000 "path=/x"), so only
+    // a command line reaches it; each path costs the router a file-system look-up.
+    static constexpr qsizetype maxItems = 10'000;
+
+    // Nothing when the text has no scheme, or more than maxItems query items.
     static std::optional<LauncherUrl> parse(const QString& text);
 
     // The value of the first item with that name.

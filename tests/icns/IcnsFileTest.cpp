@@ -232,3 +232,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, IcnsBestImage,
                                          BestCase{"SkipsTheDamagedOne", 200, Qt::blue},
                                          BestCase{"Larger", 2000, Qt::blue}),
                          CaseName());
+
+namespace {
+
+// A PNG that is only a signature and a header naming a width × height RGBA image; libpng checks
+// the header's CRC, so it is a valid one.
+QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+    QByteArray chunk("IHDR");
+    char field[4];
+    qToBigEndian(width, field);
+    chunk.append(field, 4);
+    qToBigEndian(height, field);
+    chunk.append(field, 4);
+    chunk.append("\x08\x06\x00\x00\x00", 5);
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : chunk) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    qToBigEndian(quint32(13), field);
+    png.append(field, 4);
+    png.append(chunk);
+    qToBigEndian(~crc, field);
+    png.append(field, 4);
+    return png;
+}
+
+QByteArray filledPng(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return IcnsFile::pngData(image);
+}
+
+} // namespace
+
+struct Oversized {
+    const char* name;
+    std::function<QByteArray()> png;
+};
+
+class IcnsOversized : public testing::TestWithParam<Oversized> {};
+
+// An element declaring an image beyond 1024 × 1024 is never decoded: the 128-pixel image beside it
+// is what every reader gives.
+TEST_P(IcnsOversized, IsSkippedUndecoded) {
+    const QByteArray file = IcnsFile::assemble(
+        {{"ic10", GetParam().png()}, {"ic07", IcnsFile::pngData(solidImage(128, Qt::green))}});
+    const auto images = IcnsFile::decodeImages(file);
+    ASSERT_TRUE(images);
+    EXPECT_EQ(widths(*images), QList<int>({128}));
+    const QImage best = IcnsFile::bestImage(file, 2000);
+    EXPECT_EQ(best.width(), 128);
+    EXPECT_EQ(pixelAt(best, 0, 0), QColor(Qt::green));
+    EXPECT_EQ(IcnsFile::imageCount(file), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IcnsOversized,
+    testing::Values(Oversized{"OnePixelTooWide", [] { return filledPng(1025, 16); }},
+                    Oversized{"OnePixelTooTall", [] { return filledPng(16, 1025); }},
+                    Oversized{"HeaderOfFortyGigabytes",
+                              [] { return pngHeaderOnly(100000, 100000); }},
+                    Oversized{"NarrowButTallHeader", [] { return pngHeaderOnly(64, 0x7FFFFFFF); }}),
+    CaseName());
+
+// The largest image ICNS has a type for is still decoded.
+TEST(IcnsFile, DecodesAnImageOfTheLargestSide) {
+    const QByteArray file =
+        IcnsFile::assemble({{"ic10", IcnsFile::pngData(solidImage(1024, Qt::blue))}});
+    const QImage best = IcnsFile::bestImage(file, 16);
+    EXPECT_EQ(best.size(), QSize(1024, 1024));
+    EXPECT_EQ(pixelAt(best, 1023, 1023), QColor(Qt::blue));
+}
+
+// An element whose length runs past the end of the file ends the reading; what came before is
+// kept whole, and the declared length is never allocated.
+TEST(IcnsFile, ElementLongerThanTheFileEndsTheElements) {
+    QByteArray file = IcnsFile::assemble({{"ic07", QByteArray(100, 'a')},
+                                          {"ic08", QByteArray(50, 'b')},
+                                          {"ic09", QByteArray(10, 'c')}});
+    qToBigEndian(quint32(0xFFFFFFF0u), file.data() + 8 + 108 + 4);
+    const auto elements = IcnsFile::readElements(file);
+    ASSERT_TRUE(elements);
+    ASSERT_EQ(types(*elements), QList<QByteArray>({"ic07"}));
+    EXPECT_EQ(elements->front().data, QByteArray(100, 'a'));
+    EXPECT_EQ(IcnsFile::imageCount(file), 1);
+}

@@ -3,6 +3,7 @@
 // socket may live.
 #include "BundleInfo.h"
 #include "DockEvents.h"
+#include "EventMessage.h"
 #include "LauncherDelegate.h"
 #include "LauncherUrl.h"
 #include "Pointer.h"
@@ -112,6 +113,17 @@ TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
                                                    {QStringLiteral("y"), QStringLiteral("-3")},
                                                    {QStringLiteral("group"), QString()}});
     EXPECT_EQ(url.toEncoded(), QByteArray("corvella://show?x=812&y=-3&group="));
+}
+
+// One start's event on the wire: each path and a NUL byte, in order; no paths is a reopen.
+TEST(LauncherCoreTest, EventMessageCarriesThePathsInOrder) {
+    const QStringList paths{QStringLiteral("/home/u/b c.txt"), QStringLiteral("/home/u/Café.txt")};
+    const QByteArray bytes = EventMessage::encode(paths);
+    EXPECT_EQ(bytes, QByteArray("/home/u/b c.txt\0/home/u/Caf\xc3\xa9.txt\0", 34));
+    EXPECT_EQ(EventMessage::decode(bytes), paths);
+    EXPECT_EQ(EventMessage::encode({}), QByteArray());
+    EXPECT_EQ(EventMessage::decode(QByteArray("\0\0/a\0/b", 7)),
+              QStringList({QStringLiteral("/a"), QStringLiteral("/b")}));
 }
 
 // Values the main program must decode back to the same text.

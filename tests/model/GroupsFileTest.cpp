@@ -122,6 +122,50 @@ TEST_F(GroupsFileTest, UndecodableFileIsSetAsideBeforeTheFirstSave) {
         << "only the damaged file is set aside, not our own saves";
 }
 
+// A file of `count` groups, each the smallest the format allows.
+QByteArray manyGroups(qsizetype count) {
+    QByteArray bytes = "[";
+    bytes.reserve(count * 32 + 2);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes +=
+            i == 0 ? R"({"apps":[],"id":"1","name":"A"})" : R"(,{"apps":[],"id":"1","name":"A"})";
+    return bytes + "]";
+}
+
+struct CountCase {
+    const char* name;
+    qsizetype groups;
+    qsizetype loaded;
+    friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class GroupsFileCount : public GroupsFileTest, public ::testing::WithParamInterface<CountCase> {};
+
+// Past the bound the file loads as unreadable: the program starts empty and the first save sets
+// the file aside byte for byte.
+TEST_P(GroupsFileCount, LoadsUpToTheBoundAndSetsTheRestAside) {
+    const QByteArray bytes = manyGroups(GetParam().groups);
+    writeAll(Paths::groupsFile(), bytes);
+    const GroupsFile::Loaded loaded = GroupsFile::load(Paths::groupsFile());
+    EXPECT_EQ(loaded.groups.size(), GetParam().loaded);
+    EXPECT_EQ(loaded.unreadable, GetParam().loaded == 0);
+    if (!loaded.unreadable)
+        return;
+    EXPECT_EQ(GroupsFile::save({}, Paths::groupsFile(), true), std::nullopt);
+    const QStringList kept =
+        QDir(Paths::supportFolder())
+            .entryList({QStringLiteral("groups.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readAll(Paths::supportFolder() + QLatin1Char('/') + kept.first()), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GroupsFileCount,
+    ::testing::Values(CountCase{"AtTheBound", GroupsFile::maxGroups, GroupsFile::maxGroups},
+                      CountCase{"OneOverTheBound", GroupsFile::maxGroups + 1, 0},
+                      CountCase{"AMillion", 1'000'000, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(GroupsFileTest, SupportOverrideCreatesTheFolderAndLeavesTheUsersFileAlone) {
     writeAll(Paths::groupsFile(), "[]");
     const QString sandbox = home.file(QStringLiteral("sandbox/Support"));

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -365,6 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
         GarbageCase{"InvalidUtf8", urlMessage("corvella://show?group=\xff\xfe"), false},
         GarbageCase{"OverlongUtf8Slash", urlMessage("corvella://show?path=\xc0\xaf"), false},
         GarbageCase{"Utf16Surrogate", urlMessage("corvella://show?x=\xed\xa0\x80"), false},
+        GarbageCase{"Utf8CutAtTheEnd", urlMessage("corvella://show?group=a&\xf0"), false},
+        GarbageCase{"Utf8CutAtTheEndOfThreeBytes", urlMessage("corvella://show?x=\xe2\x82"), false},
         GarbageCase{"OtherScheme", urlMessage("https://example.com/?group=abcd1234"), false},
         GarbageCase{"SchemeInCapitals", urlMessage("CORVELLA://show?group=abcd1234"), false},
         GarbageCase{"NoScheme", urlMessage("show?group=abcd1234"), false},
@@ -383,6 +386,34 @@ INSTANTIATE_TEST_SUITE_P(
         GarbageCase{"HalfMessageThenSilence", header('U', 100) + "corvella:/", false},
         GarbageCase{"SilentPeer", QByteArray(), false}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A peer that keeps sending a byte now and then, never finishing its message, gets no more time
+// than a silent one: it is cut off before the last byte, and the channel goes on serving others.
+TEST_F(InstanceChannelTest, TricklingPeerIsCutOffBeforeItsMessageIsWhole) {
+    InstanceChannel channel;
+    record(channel);
+    ASSERT_TRUE(channel.listen());
+    const int slow = connectTo(socket());
+    ASSERT_GE(slow, 0);
+    const QByteArray message = urlMessage(urlOfSize(100).toUtf8());
+    ASSERT_TRUE(sendAll(slow, message.first(5)));
+    // Twenty times the idle time, a byte at a time.
+    const qsizetype sent = whileServing([&] {
+        qsizetype count = 5;
+        while (count < message.size() - 1 && sendAll(slow, message.mid(count, 1))) {
+            ++count;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(InstanceChannel::idleTimeoutMs / 5));
+        }
+        return count;
+    });
+    EXPECT_LT(sent, message.size() - 1);
+    EXPECT_TRUE(handOver({kShow}));
+    const PeerEnd end = readUntilClosed(slow);
+    ::close(slow);
+    EXPECT_EQ(end.answer, QByteArray());
+    EXPECT_EQ(received, QStringList({QStringLiteral("url ") + kShow}));
+}
 
 TEST_F(InstanceChannelTest, MessagesBeforeGarbageStayTaken) {
     InstanceChannel channel;

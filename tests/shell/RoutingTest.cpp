@@ -286,4 +286,25 @@ TEST(LauncherUrlParts, AreSplitAsWritten) {
               QStringList({QStringLiteral("1"), QStringLiteral("2")}));
 }
 
+// "corvella://new?path=/A1.app&path=/A2.app&…" with `count` path items.
+QString urlWithPaths(qsizetype count) {
+    QString text = QStringLiteral("corvella://new?x=1");
+    text.reserve(20 + count * 12);
+    for (qsizetype i = 1; i < count; ++i)
+        text += QStringLiteral("&path=/A%1.app").arg(i);
+    return text;
+}
+
+// Up to the bound every item is kept; a URL past it (a million path items from a command line)
+// is no launcher URL, like one without a scheme.
+TEST(LauncherUrlParts, AreBoundedInNumber) {
+    const auto atBound = LauncherUrl::parse(urlWithPaths(LauncherUrl::maxItems));
+    ASSERT_TRUE(atBound);
+    EXPECT_EQ(atBound->items.size(), LauncherUrl::maxItems);
+    EXPECT_EQ(atBound->all(QStringLiteral("path")).back(),
+              QStringLiteral("/A%1.app").arg(LauncherUrl::maxItems - 1));
+    EXPECT_FALSE(LauncherUrl::parse(urlWithPaths(LauncherUrl::maxItems + 1)));
+    EXPECT_FALSE(LauncherUrl::parse(urlWithPaths(1'000'000)));
+}
+
 } // namespace
