@@ -194,11 +194,10 @@ TEST_P(ThroughTheDock, AnAppDraggedOntoTheGroupsTileJoinsItAndShowsIt) {
     // The add rewrites the group's launcher (its icon changed) before the panel shows: on a busy
     // machine that takes a few seconds.
     ASSERT_TRUE(windows->waitForWindowOf(program.processId(), 20000));
-}
-const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
-ASSERT_EQ(groups.size(), 1);
-EXPECT_EQ(groups[0][QStringLiteral("apps")].toArray(), (QJsonArray{appA, appB}));
-savePicture(QStringLiteral("dock-%1-drop").arg(GetParam().windowManager));
+    const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0][QStringLiteral("apps")].toArray(), (QJsonArray{appA, appB}));
+    savePicture(QStringLiteral("dock-%1-drop").arg(GetParam().windowManager));
 }
 
 INSTANTIATE_TEST_SUITE_P(
