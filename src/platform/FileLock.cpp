@@ -18,7 +18,7 @@ QString systemReason(int error) {
 
 } // namespace
 
-FileLock::FileLock(const QString& lockPath, Wait wait) {
+FileLock::FileLock(const QString& lockPath) {
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
     const QByteArray native = QFile::encodeName(lockPath);
     int opened = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -30,15 +30,13 @@ FileLock::FileLock(const QString& lockPath, Wait wait) {
                      .arg(lockPath, systemReason(errno));
         return;
     }
-    const int operation = LOCK_EX | (wait == Wait::NotAtAll ? LOCK_NB : 0);
     int result;
     do
-        result = ::flock(opened, operation);
+        result = ::flock(opened, LOCK_EX);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno;
         ::close(opened);
-        othersHoldIt = error == EWOULDBLOCK;
         reason = QStringLiteral("Couldn't lock “%1”: %2").arg(lockPath, systemReason(error));
         return;
     }

@@ -9,17 +9,13 @@
 // opened close-on-exec, so programs started while it is held never keep it.
 class FileLock {
   public:
-    enum class Wait { UntilFree, NotAtAll };
-
-    // Takes the lock, waiting for the holder to let go unless told not to.
-    explicit FileLock(const QString& lockPath, Wait wait = Wait::UntilFree);
+    // Takes the lock, waiting for any holder to let go.
+    explicit FileLock(const QString& lockPath);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return fd >= 0; }
-    // Another holder had it (only when not waiting).
-    bool busy() const { return othersHoldIt; }
     // Why it is not held: the lock file could not be made or opened, or locking failed.
     const QString& failure() const { return reason; }
 
@@ -27,6 +23,5 @@ class FileLock {
 
   private:
     int fd = -1;
-    bool othersHoldIt = false;
     QString reason;
 };

@@ -17,7 +17,6 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QTextBoundaryFinder>
-#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -25,8 +24,6 @@ namespace {
 constexpr int kMaxNameLength = 40;
 // The longest file name the file system holds, in bytes.
 constexpr qsizetype kMaxFileNameBytes = 255;
-// How soon a change another process is still in the middle of is looked at again.
-constexpr int kBusyRetryMs = 50;
 
 QString lockPath() {
     return Paths::groupsFile() + QStringLiteral(".lock");
@@ -73,13 +70,9 @@ void Store::showSampleGroups(const QList<AppGroup>& shown) {
 
 class Store::Hold {
   public:
-    explicit Hold(Store& owner, FileLock::Wait wait = FileLock::Wait::UntilFree) : store(owner) {
+    explicit Hold(Store& owner) : store(owner) {
         if (store.holds == 0 && !savingStopped) {
-            auto taken = std::make_unique<FileLock>(lockPath(), wait);
-            if (taken->busy()) {
-                othersHoldIt = true;
-                return;
-            }
+            auto taken = std::make_unique<FileLock>(lockPath());
             // Without a lock (no lock file can be made there) the operation still runs: it reads
             // the file again first and writes it atomically, so only a writer at the very same
             // moment could be missed, where refusing would lose this change for certain.
@@ -88,28 +81,27 @@ class Store::Hold {
             store.lock = std::move(taken);
         }
         if (store.holds++ == 0)
-            store.refresh();
+            store.refresh(true);
     }
     ~Hold() {
-        if (!othersHoldIt && --store.holds == 0)
+        if (--store.holds == 0)
             store.lock.reset();
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
 
-    bool busy() const { return othersHoldIt; }
-
   private:
     Store& store;
-    bool othersHoldIt = false;
 };
 
 Store::Store(QObject* parent) : QObject(parent) {
     const Hold hold(*this);
 }
 
-// Reads the groups file again when it is not the one this store last read or wrote.
-void Store::refresh() {
+// Reads the groups file again when it is not the one this store last read or wrote. Ids a
+// hand-merged file repeats are made unique; the repair is saved now, or with `saveRepairs` false
+// (outside an operation, without the lock) by the next operation.
+void Store::refresh(bool saveRepairs) {
     const QString path = Paths::groupsFile();
     const FileStamp now = FileStamp::of(path);
     if (loaded && now == seenStamp)
@@ -135,7 +127,7 @@ void Store::refresh() {
         Q_EMIT groupsWillChange();
         list = std::move(next);
     }
-    if (giveRepeatedIDsFreshOnes())
+    if (giveRepeatedIDsFreshOnes() && saveRepairs)
         save();
 }
 
@@ -163,13 +155,10 @@ void Store::followFile() {
 }
 
 void Store::takeOthersChanges() {
-    if (holds > 0 || (loaded && FileStamp::of(Paths::groupsFile()) == seenStamp))
-        return;
-    // Never waits on the event loop: while another process is in the middle of an operation,
-    // look again shortly.
-    const Hold hold(*this, FileLock::Wait::NotAtAll);
-    if (hold.busy())
-        QTimer::singleShot(kBusyRetryMs, this, &Store::takeOthersChanges);
+    // Only reads, never waiting for the lock on the event loop: the file is always replaced
+    // whole, so even one another process is still busy with reads as a whole list.
+    if (holds == 0)
+        refresh(false);
 }
 
 // A hand-merged file can hold one id twice; every operation would then act on the first record

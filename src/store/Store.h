@@ -82,7 +82,7 @@ class Store : public QObject {
     // One operation's hold of the groups file: locked and read again if changed; holds nest.
     class Hold;
 
-    void refresh();
+    void refresh(bool saveRepairs);
     void takeOthersChanges();
     qsizetype indexOf(const QString& id) const;
     void replaceApps(qsizetype index, QStringList apps);

@@ -108,6 +108,13 @@ class PanelEndToEnd : public ::testing::Test {
 
     std::optional<QRect> panel() { return windows->waitForWindowOf(program.processId()); }
     bool panelGone() { return windows->waitUntilNoWindowOf(program.processId()); }
+    // The panel's frame once the program has fitted it to the view it shows (a panel shown
+    // again is mapped first at the size of the view it showed before).
+    std::optional<QRect> settledPanel() {
+        QThread::msleep(400);
+        const QList<QRect> shown = windows->mappedWindowsOf(program.processId());
+        return shown.size() == 1 ? std::optional(shown.first()) : std::nullopt;
+    }
     // Still up after giving the program time to react.
     bool panelStays() {
         QThread::msleep(400);
@@ -215,6 +222,16 @@ TEST_F(PanelEndToEnd, AGroupTheCommandLineMadeWhileRunningSurvivesTheProgramsNex
         QRegularExpression(QStringLiteral("\"id\" : \"([0-9a-f]{8})\",\n    \"name\" : \"Play\""))
             .match(QString::fromUtf8(readAll(groupsFile())));
     ASSERT_TRUE(play.hasMatch());
+    const QString showPlay =
+        QStringLiteral("corvella://show?x=700&y=0&group=%1").arg(play.captured(1));
+    // The running program read the new file as soon as it was written.
+    deliver(showPlay);
+    ASSERT_TRUE(panel());
+    const auto seen = settledPanel();
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen->width(), 260) << "the missing group's panel";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(panelGone());
 
     deliver(QStringLiteral("corvella://add?x=700&y=0&group=%1&path=%2").arg(groupID, appB));
     ASSERT_TRUE(panel());
@@ -225,8 +242,9 @@ TEST_F(PanelEndToEnd, AGroupTheCommandLineMadeWhileRunningSurvivesTheProgramsNex
     EXPECT_TRUE(saved.contains("B.app")) << saved.toStdString();
 
     QThread::msleep(1000);
-    deliver(QStringLiteral("corvella://show?x=700&y=0&group=%1").arg(play.captured(1)));
-    const auto shown = panel();
+    deliver(showPlay);
+    ASSERT_TRUE(panel());
+    const auto shown = settledPanel();
     ASSERT_TRUE(shown);
     EXPECT_NE(shown->width(), 260) << "the missing group's panel";
 }

@@ -65,16 +65,6 @@ TEST_F(FileLockTest, ASecondHolderWaitsUntilTheFirstLetsGo) {
               (QStringList{QStringLiteral("first lets go"), QStringLiteral("second took it")}));
 }
 
-TEST_F(FileLockTest, NotWaitingReportsTheLockBusy) {
-    const FileLock first(lockPath());
-    const FileLock second(lockPath(), FileLock::Wait::NotAtAll);
-    EXPECT_FALSE(second.held());
-    EXPECT_TRUE(second.busy());
-    EXPECT_EQ(
-        second.failure(),
-        QStringLiteral("Couldn't lock “%1”: Resource temporarily unavailable").arg(lockPath()));
-}
-
 TEST_F(FileLockTest, ProgramsStartedWhileHeldDoNotKeepIt) {
     std::optional<FileLock> lock(std::in_place, lockPath());
     QProcess sleeper;
@@ -91,7 +81,6 @@ TEST_F(FileLockTest, ALockFileThatCannotBeOpenedIsReportedNotHeld) {
     ASSERT_TRUE(QDir().mkpath(lockPath()));
     const FileLock lock(lockPath());
     EXPECT_FALSE(lock.held());
-    EXPECT_FALSE(lock.busy());
     EXPECT_EQ(lock.failure(),
               QStringLiteral("Couldn't open the lock file “%1”: Is a directory").arg(lockPath()));
 }

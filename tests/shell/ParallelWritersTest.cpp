@@ -81,6 +81,27 @@ TEST_P(ParallelCreates, LeaveEveryGroupInTheFileTheFolderAndTheDock) {
     EXPECT_EQ(DockPrefs::tileSize(), 61);
 }
 
+// A lock that cannot be taken is worked without, and the user is told on the error stream.
+TEST(CommandLineLock, WithoutItTheGroupIsStillMadeAndAWarningSaysWhy) {
+    const TempHome home;
+    const QString lockFile = Paths::groupsFile() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(lockFile));
+    QProcess run;
+    run.start(kProgram, {QStringLiteral("--create"), QStringLiteral("Work")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()),
+              QStringLiteral("Created Work with 0 apps: %1\n")
+                  .arg(Paths::groups() + QStringLiteral("/Work.app")));
+    EXPECT_EQ(QString::fromUtf8(run.readAllStandardError()),
+              QStringLiteral("Warning: Couldn't open the lock file “%1”: Is a directory. Went on "
+                             "without it.\n")
+                  .arg(lockFile));
+    const GroupsFile::Loaded loaded = GroupsFile::load(Paths::groupsFile());
+    ASSERT_EQ(loaded.groups.size(), 1);
+    EXPECT_EQ(loaded.groups.first().name, QStringLiteral("Work"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, ParallelCreates, ::testing::Values(6, 20),
                          [](const auto& tested) { return "Of" + std::to_string(tested.param); });
 
