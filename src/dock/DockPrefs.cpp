@@ -29,6 +29,20 @@ Plist setting(const char* key) {
     return dockDomain().copyValue(QString::fromLatin1(key));
 }
 
+// One read → change → write of the tiles: the file is read and written again within one hold of
+// its lock, so another process's change made in between is never written over. Nothing is
+// locked while writes are disabled.
+class TilesChange {
+  public:
+    TilesChange() {
+        if (!disabledFlag())
+            hold.emplace(PreferencesDomain::named(DockPrefs::domain));
+    }
+
+  private:
+    std::optional<PreferencesDomain::Hold> hold;
+};
+
 void writeTiles(Plist tiles) {
     if (disabledFlag())
         return;
@@ -153,6 +167,7 @@ bool contains(const QString& id) {
 
 void insert(const QString& path, const QString& label, const QString& id,
             const std::optional<QString>& before) {
+    const TilesChange change;
     Plist list = tiles();
     removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); });
     Plist tile = makeTile(path, label, id);
@@ -171,6 +186,7 @@ void insert(const QString& path, const QString& label, const QString& id,
 }
 
 void update(const QString& id, const QString& path, const QString& label) {
+    const TilesChange change;
     Plist list = tiles();
     for (uint32_t i = 0; i < count(list); ++i) {
         const plist_t tile = at(list, i);
@@ -189,6 +205,7 @@ void update(const QString& id, const QString& path, const QString& label) {
 }
 
 bool updateIfStale(const QString& id, const QString& launcherPath, const QString& label) {
+    const TilesChange change;
     const Plist list = tiles();
     for (uint32_t i = 0; i < count(list); ++i) {
         const plist_t tile = at(list, i);
@@ -205,12 +222,14 @@ bool updateIfStale(const QString& id, const QString& launcherPath, const QString
 }
 
 void remove(const QString& id) {
+    const TilesChange change;
     Plist list = tiles();
     if (removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); }) > 0)
         writeTiles(std::move(list));
 }
 
 int remove(const QSet<QString>& paths) {
+    const TilesChange change;
     Plist list = tiles();
     const int removed = removeWhere(list, [&](plist_t tile) {
         const auto tilePath = path(tile);

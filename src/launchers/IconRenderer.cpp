@@ -400,7 +400,7 @@ QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& t
 void writeICNS(const QString& path, const ImageMaker& make) {
     const CVError failure(QStringLiteral("Couldn't write the icon file"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw failure;
     // Drawing stays on this thread (the maker may use the GUI thread's icon services); each
     // finished image is compressed on a thread of its own meanwhile.
@@ -441,14 +441,15 @@ QByteArray icnsFile(const QList<QByteArray>& elements) {
 
 void writeICNS(const QString& path, const QByteArray& icns) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(icns) != icns.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(icns) != icns.size() || !file.commit())
         throw CVError(QStringLiteral("Couldn't write the icon file"));
 }
 
 void writePNG(const QImage& image, const QString& path) {
     const CVError failure(QStringLiteral("Couldn't write the picture"));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw failure;
     const QByteArray png = IcnsFile::pngData(image);
     if (png.isEmpty() || file.write(png) != png.size() || !file.commit())

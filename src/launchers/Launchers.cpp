@@ -85,7 +85,9 @@ void moveItem(const QString& from, const QString& to) {
 void writeFile(const QString& path, const QByteArray& bytes, bool atomically) {
     if (atomically) {
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        // Unbuffered: a short write fails here rather than being committed cut off.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+            file.write(bytes) == bytes.size() && file.commit())
             return;
         throw CVError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
     }
@@ -296,7 +298,8 @@ std::optional<QString> infoString(const std::optional<Plist>& info, const char* 
 }
 
 // An interrupted write can leave the current version's Info.plist beside an empty or missing
-// executable, or an unsealed bundle; such a bundle is written again.
+// executable, a file half replaced or an old icon removed under the last seal, or no seal at all;
+// such a bundle is written again. With a signing tool, only a seal that verifies will do.
 bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
     const std::optional<Plist> info = bundleInfo(bundle);
     if (!info ||
@@ -309,7 +312,7 @@ bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
         return false;
     const QFileInfo signingTool(AppBundle::codesignTool());
     const bool canSign = signingTool.isFile() && signingTool.isExecutable();
-    return !canSign || QFileInfo(bundle + kSeal).isFile();
+    return !canSign || (QFileInfo(bundle + kSeal).isFile() && CodeSigning::verify(bundle));
 }
 
 QString temporaryPath(const QString& folder, const QString& id) {

@@ -30,7 +30,8 @@ void writeNewGroup();
 void writeAll(const QList<AppGroup>& groups);
 
 // Rewrite when the bundle is not complete and current: another version or none, an executable
-// that is missing or empty, no seal (while a signing tool is there), or another group's id.
+// that is missing or empty, no seal that verifies (while a signing tool is there), or another
+// group's id.
 // Never throw.
 void ensure(const AppGroup& group);
 void ensureNewGroup();

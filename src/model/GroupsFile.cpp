@@ -159,7 +159,10 @@ std::optional<QString> save(const QList<AppGroup>& groups, const QString& path,
     }
     QSaveFile file(path);
     const QByteArray bytes = encode(groups);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Unbuffered, so a short write (a full disk, a file size limit) shows here instead of being
+    // committed as a cut-off file.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size() && file.commit())
         return std::nullopt;
     return QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString());
 }

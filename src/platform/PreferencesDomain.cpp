@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sys/stat.h>
-
 #include <memory>
 
 PreferencesDomain& PreferencesDomain::named(const QString& domain) {
@@ -27,20 +25,21 @@ QString PreferencesDomain::filePath() const {
            QStringLiteral(".plist");
 }
 
-PreferencesDomain::FileStamp PreferencesDomain::stampOf(const QString& path) {
-    FileStamp stamp;
-    stamp.path = path;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.inode = static_cast<long long>(info.st_ino);
-    stamp.size = static_cast<long long>(info.st_size);
-    stamp.modifiedNs =
-        static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
-    stamp.changedNs =
-        static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
-    return stamp;
+PreferencesDomain::Hold::Hold(PreferencesDomain& domain) : held(domain) {
+    if (held.holds++ == 0)
+        held.lock = std::make_unique<FileLock>(held.filePath() + QStringLiteral(".lock"));
+}
+
+PreferencesDomain::Hold::~Hold() {
+    if (--held.holds == 0)
+        held.lock.reset();
+}
+
+FileStamp PreferencesDomain::refresh(const QString& path) {
+    FileStamp now = FileStamp::of(path);
+    if (!(now == seen))
+        reload(now);
+    return now;
 }
 
 void PreferencesDomain::reload(const FileStamp& stamp) {
@@ -74,13 +73,18 @@ bool PreferencesDomain::keepUnreadableCopy(const QString& path) const {
 
 void PreferencesDomain::synchronize() {
     const QString path = filePath();
-    FileStamp now = stampOf(path);
-    if (!(now == seen))
-        reload(now);
+    refresh(path);
     if (pending.empty())
         return;
+    // Writing would replace values that could not be read, or not kept as they are. Checked
+    // before the lock too, so a domain left alone gains no lock file either.
     if (stored == Stored::LeftAlone) {
-        // Writing would replace values that could not be read, or not kept as they are.
+        pending.clear();
+        return;
+    }
+    const Hold hold(*this);
+    const FileStamp now = refresh(path);
+    if (stored == Stored::LeftAlone) {
         pending.clear();
         return;
     }
@@ -101,12 +105,12 @@ void PreferencesDomain::synchronize() {
     if (!now.exists)
         QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(contents.toBinary());
+    const QByteArray bytes = contents.toBinary();
+    // A short write is never committed: the file keeps its last whole contents.
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && out.write(bytes) == bytes.size())
         out.commit();
-    }
     stored = Stored::Usable;
-    seen = stampOf(path);
+    seen = FileStamp::of(path);
 }
 
 Plist PreferencesDomain::copyValue(const QString& key) const {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/FileLock.h"
+#include "platform/FileStamp.h"
 #include "platform/Plist.h"
 
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 // A preferences domain kept as one property-list file, $HOME/Library/Preferences/<domain>.plist.
@@ -15,9 +18,25 @@
 // "<file>.unreadable-<time>") before the write. A file that cannot be read (not a regular file,
 // or open or read fails), or that is a property list Plist::parse refuses or whose top value is
 // not a dictionary, reads as empty and is never written: changes to the domain are dropped while
-// it stays like that. Main thread only.
+// it stays like that. Each write happens holding the domain's lock file ("<file>.lock" beside
+// it), with the file read again inside that hold, so writers of the domain in other processes
+// wait for each other. Main thread only.
 class PreferencesDomain {
   public:
+    // Holds the domain's lock for its life; holds nest. Taken around a read of values, the change
+    // made from them and the synchronisation that writes it, so no other process's write falls
+    // in between. A lock that cannot be taken (no lock file can be made) is gone without.
+    class Hold {
+      public:
+        explicit Hold(PreferencesDomain& domain);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        PreferencesDomain& held;
+    };
+
     // The one object of a domain for this process.
     static PreferencesDomain& named(const QString& domain);
 
@@ -35,13 +54,8 @@ class PreferencesDomain {
     void setValue(const QString& key, std::optional<Plist> value);
 
   private:
-    struct FileStamp {
-        QString path;
-        bool exists = false;
-        long long inode = 0, size = 0, modifiedNs = 0, changedNs = 0;
-        friend bool operator==(const FileStamp&, const FileStamp&) = default;
-    };
-    static FileStamp stampOf(const QString& path);
+    // Reads the file again when it changed since it was last read or written.
+    FileStamp refresh(const QString& path);
     void reload(const FileStamp& stamp);
     bool keepUnreadableCopy(const QString& path) const;
 
@@ -57,4 +71,6 @@ class PreferencesDomain {
     Stored stored = Stored::Usable;
     FileStamp seen;
     std::map<QString, std::optional<Plist>> pending;
+    int holds = 0;
+    std::unique_ptr<FileLock> lock;
 };

@@ -35,6 +35,8 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationWillFinishLaunching() {
     Store::shared().reconcile();
+    // The command line and other starts change the groups while this program runs.
+    Store::shared().followFile();
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

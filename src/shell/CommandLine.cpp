@@ -43,8 +43,20 @@ int fail(const QString& message) {
     return 1;
 }
 
+// A lock that could not be taken is worked without; the user hears of it, on the error stream.
+void warnOfMissingLock() {
+    if (const auto& failure = Store::shared().lastLockFailure()) {
+        const QByteArray bytes =
+            (QStringLiteral("Warning: ") + *failure + QStringLiteral(". Went on without it."))
+                .toUtf8() +
+            '\n';
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    }
+}
+
 // The store never reports a failed save, but here the user is waiting for the result.
 std::optional<int> failedSave() {
+    warnOfMissingLock();
     if (const auto& failure = Store::shared().lastSaveFailure())
         return fail(*failure);
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/GroupsFile.h"
+#include "model/GroupsMerge.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -21,6 +24,10 @@ namespace {
 constexpr int kMaxNameLength = 40;
 // The longest file name the file system holds, in bytes.
 constexpr qsizetype kMaxFileNameBytes = 255;
+
+QString lockPath() {
+    return Paths::groupsFile() + QStringLiteral(".lock");
+}
 
 // User-perceived characters (grapheme clusters), not UTF-16 units or bytes.
 int perceivedLength(const QString& text) {
@@ -61,12 +68,97 @@ void Store::showSampleGroups(const QList<AppGroup>& shown) {
     store.samples = shown;
 }
 
+class Store::Hold {
+  public:
+    explicit Hold(Store& owner) : store(owner) {
+        if (store.holds == 0 && !savingStopped) {
+            auto taken = std::make_unique<FileLock>(lockPath());
+            // Without a lock (no lock file can be made there) the operation still runs: it reads
+            // the file again first and writes it atomically, so only a writer at the very same
+            // moment could be missed, where refusing would lose this change for certain.
+            store.lockFailure =
+                taken->held() ? std::nullopt : std::optional<QString>(taken->failure());
+            store.lock = std::move(taken);
+        }
+        if (store.holds++ == 0)
+            store.refresh(true);
+    }
+    ~Hold() {
+        if (--store.holds == 0)
+            store.lock.reset();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+  private:
+    Store& store;
+};
+
 Store::Store(QObject* parent) : QObject(parent) {
-    GroupsFile::Loaded loaded = GroupsFile::load(Paths::groupsFile());
-    list = std::move(loaded.groups);
-    setAsideUnreadableFile = loaded.unreadable;
-    if (giveRepeatedIDsFreshOnes())
+    const Hold hold(*this);
+}
+
+// Reads the groups file again when it is not the one this store last read or wrote. Ids a
+// hand-merged file repeats are made unique; the repair is saved now, or with `saveRepairs` false
+// (outside an operation, without the lock) by the next operation.
+void Store::refresh(bool saveRepairs) {
+    const QString path = Paths::groupsFile();
+    const FileStamp now = FileStamp::of(path);
+    if (loaded && now == seenStamp)
+        return;
+    GroupsFile::Loaded fresh = GroupsFile::load(path);
+    const bool sameFile = loaded && now.path == seenStamp.path;
+    QList<AppGroup> next;
+    if (sameFile && (fresh.unreadable || !now.exists)) {
+        // Nothing of ours removes the file or leaves it unreadable: the groups in memory stay
+        // and the next save writes them (setting an unreadable file aside first).
+        next = list;
+    } else if (sameFile && list != saved) {
+        // A change whose save failed is merged with theirs rather than dropped.
+        next = GroupsMerge::merge(saved, list, fresh.groups);
+    } else {
+        next = fresh.groups;
+    }
+    saved = std::move(fresh.groups);
+    seenStamp = now;
+    loaded = true;
+    setAsideUnreadableFile = fresh.unreadable;
+    if (next != list) {
+        Q_EMIT groupsWillChange();
+        list = std::move(next);
+    }
+    if (giveRepeatedIDsFreshOnes() && saveRepairs)
         save();
+}
+
+void Store::followFile() {
+    if (watcher || savingStopped)
+        return;
+    const QString folder = QFileInfo(Paths::groupsFile()).absolutePath();
+    QDir().mkpath(folder);
+    watcher = new QFileSystemWatcher(this);
+    watcher->addPath(folder);
+    // The folder sees a replacing write (a rename onto the file); the file itself, one that
+    // writes it in place. A replaced file is no longer watched, so it is added again.
+    const auto watchFile = [this] {
+        const QString path = Paths::groupsFile();
+        if (QFileInfo::exists(path) && !watcher->files().contains(path))
+            watcher->addPath(path);
+    };
+    watchFile();
+    const auto changed = [this, watchFile] {
+        watchFile();
+        takeOthersChanges();
+    };
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, changed);
+}
+
+void Store::takeOthersChanges() {
+    // Only reads, never waiting for the lock on the event loop: the file is always replaced
+    // whole, so even one another process is still busy with reads as a whole list.
+    if (holds == 0)
+        refresh(false);
 }
 
 // A hand-merged file can hold one id twice; every operation would then act on the first record
@@ -183,13 +275,18 @@ std::optional<QString> Store::validate(const QString& name,
 void Store::save() {
     if (savingStopped)
         return;
-    saveFailure =
-        GroupsFile::save(list, Paths::groupsFile(), std::exchange(setAsideUnreadableFile, false));
+    const Hold hold(*this);
+    const QString path = Paths::groupsFile();
+    saveFailure = GroupsFile::save(list, path, std::exchange(setAsideUnreadableFile, false));
+    if (!saveFailure)
+        saved = list;
+    seenStamp = FileStamp::of(path);
 }
 
 AppGroup Store::create(const QString& name, const QStringList& apps) {
     if (samples)
         throw CVError(QStringLiteral("Sample groups can't be changed"));
+    const Hold hold(*this);
     if (auto message = validate(name))
         throw CVError(*message);
     AppGroup group{newID(), cleanName(name), unique(apps)};
@@ -205,6 +302,7 @@ AppGroup Store::create(const QString& name, const QStringList& apps) {
 }
 
 void Store::rename(const QString& id, const QString& newName) {
+    const Hold hold(*this);
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
@@ -231,6 +329,7 @@ void Store::rename(const QString& id, const QString& newName) {
 }
 
 void Store::deleteGroup(const QString& id) {
+    const Hold hold(*this);
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
@@ -255,6 +354,7 @@ void Store::replaceApps(qsizetype index, QStringList apps) {
 }
 
 void Store::add(const QStringList& paths, const QString& id) {
+    const Hold hold(*this);
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
@@ -265,6 +365,7 @@ void Store::add(const QStringList& paths, const QString& id) {
 }
 
 void Store::remove(const QString& path, const QString& id) {
+    const Hold hold(*this);
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
@@ -274,6 +375,7 @@ void Store::remove(const QString& path, const QString& id) {
 }
 
 void Store::move(const QString& path, const std::optional<QString>& before, const QString& id) {
+    const Hold hold(*this);
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
@@ -296,6 +398,7 @@ void Store::setPrefix(const QString& mark) {
     const QString oldMark = NameMark::current();
     if (samples || oldMark == mark)
         return;
+    const Hold hold(*this);
     NameMark::store(mark);
     const QList<AppGroup> usable = groups();
     // Every bundle first steps aside under a name of its own, so that no group's new path can be
@@ -315,8 +418,11 @@ void Store::setPrefix(const QString& mark) {
 }
 
 void Store::putInDock(const QString& id) {
+    if (samples)
+        return;
+    const Hold hold(*this);
     const auto found = group(id);
-    if (samples || !found)
+    if (!found)
         return;
     Launchers::ensure(*found);
     DockPrefs::insert(GroupNames::launcherPath(found->name), GroupNames::dockLabel(found->name),
@@ -327,6 +433,7 @@ void Store::putInDock(const QString& id) {
 void Store::rebuildAll() {
     if (samples)
         return;
+    const Hold hold(*this);
     Launchers::writeAll(groups());
     DockPrefs::restartSoon();
 }
@@ -334,6 +441,7 @@ void Store::rebuildAll() {
 void Store::reconcile() {
     if (samples)
         return;
+    const Hold hold(*this);
     Launchers::ensureNewGroup();
     const QList<AppGroup> usable = groups();
     Launchers::removeStrays(usable);

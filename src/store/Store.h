@@ -1,16 +1,24 @@
 #pragma once
 
 #include "model/AppGroup.h"
+#include "platform/FileLock.h"
+#include "platform/FileStamp.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
+
 // Owns the user's groups: the list in memory, its copy in the groups file, and, through every
-// operation, each group's launcher bundle and Dock tile kept in step with it. Main thread only.
+// operation, each group's launcher bundle and Dock tile kept in step with it. Other processes
+// (the command line, another start) change the file too: each operation holds the file's lock
+// ("groups.json.lock" beside it) from its read to its last write and reads the file again first
+// when it changed since this store last read or wrote it. Main thread only.
 class Store : public QObject {
     Q_OBJECT
 
@@ -58,11 +66,24 @@ class Store : public QObject {
     void save();
     const std::optional<QString>& lastSaveFailure() const { return saveFailure; }
 
+    // When the lock could not be taken (its file cannot be made), the operation goes on without
+    // it: the reason, until an operation takes it again.
+    const std::optional<QString>& lastLockFailure() const { return lockFailure; }
+
+    // From now on a change another process saves to the groups file is read as soon as it lands,
+    // and announced like the store's own changes. For the menu-bar program.
+    void followFile();
+
   Q_SIGNALS:
     // Announced just before the list changes.
     void groupsWillChange();
 
   private:
+    // One operation's hold of the groups file: locked and read again if changed; holds nest.
+    class Hold;
+
+    void refresh(bool saveRepairs);
+    void takeOthersChanges();
     qsizetype indexOf(const QString& id) const;
     void replaceApps(qsizetype index, QStringList apps);
     bool giveRepeatedIDsFreshOnes();
@@ -72,4 +93,14 @@ class Store : public QObject {
     std::optional<QList<AppGroup>> samples;
     bool setAsideUnreadableFile = false;
     std::optional<QString> saveFailure;
+    std::optional<QString> lockFailure;
+
+    // The file as this store last read or wrote it: a list that differs holds a change whose
+    // save failed, which a reload merges instead of dropping.
+    QList<AppGroup> saved;
+    FileStamp seenStamp;
+    bool loaded = false;
+    int holds = 0;
+    std::unique_ptr<FileLock> lock;
+    QFileSystemWatcher* watcher = nullptr;
 };

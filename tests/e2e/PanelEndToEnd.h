@@ -106,6 +106,13 @@ class PanelEndToEnd : public ::testing::Test {
 
     std::optional<QRect> panel() { return windows->waitForWindowOf(program.processId()); }
     bool panelGone() { return windows->waitUntilNoWindowOf(program.processId()); }
+    // The panel's frame once the program has fitted it to the view it shows (a panel shown
+    // again is mapped first at the size of the view it showed before).
+    std::optional<QRect> settledPanel() {
+        QThread::msleep(400);
+        const QList<QRect> shown = windows->mappedWindowsOf(program.processId());
+        return shown.size() == 1 ? std::optional(shown.first()) : std::nullopt;
+    }
     // Still up after giving the program time to react.
     bool panelStays() {
         QThread::msleep(400);

@@ -72,6 +72,48 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
     EXPECT_TRUE(panel());
 }
 
+// The command line creates a group while the menu-bar program runs; the program's next change
+// keeps it, and its launcher opens the group's panel rather than the missing group's.
+TEST_F(PanelEndToEnd, AGroupTheCommandLineMadeWhileRunningSurvivesTheProgramsNextChange) {
+    deliver(QStringLiteral("corvella://show?x=700&y=0&group=ffffffff"));
+    const auto missing = panel();
+    ASSERT_TRUE(missing);
+    ASSERT_EQ(missing->width(), 260);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(panelGone());
+
+    ASSERT_EQ(run({QStringLiteral("--create"), QStringLiteral("Play"), appA}), 0);
+    const QRegularExpressionMatch play =
+        QRegularExpression(QStringLiteral("\"id\" : \"([0-9a-f]{8})\",\n    \"name\" : \"Play\""))
+            .match(QString::fromUtf8(readAll(groupsFile())));
+    ASSERT_TRUE(play.hasMatch());
+    const QString showPlay =
+        QStringLiteral("corvella://show?x=700&y=0&group=%1").arg(play.captured(1));
+    // The running program read the new file as soon as it was written.
+    deliver(showPlay);
+    ASSERT_TRUE(panel());
+    const auto seen = settledPanel();
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen->width(), 260) << "the missing group's panel";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(panelGone());
+
+    deliver(QStringLiteral("corvella://add?x=700&y=0&group=%1&path=%2").arg(groupID, appB));
+    ASSERT_TRUE(panel());
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(panelGone());
+    const QByteArray saved = readAll(groupsFile());
+    EXPECT_TRUE(saved.contains("\"name\" : \"Play\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("B.app")) << saved.toStdString();
+
+    QThread::msleep(1000);
+    deliver(showPlay);
+    ASSERT_TRUE(panel());
+    const auto shown = settledPanel();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->width(), 260) << "the missing group's panel";
+}
+
 TEST_F(PanelEndToEnd, StartingTheRunningProgramAgainShowsTheNewGroupPanel) {
     EXPECT_EQ(run({}), 0);
     const auto shown = panel();

@@ -2,10 +2,12 @@
 #include "model/ModelEnvironment.h"
 #include "model/Paths.h"
 #include "store/Store.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -46,6 +48,24 @@ TEST_F(GroupsFileTest, WritesTheExactFormat) {
     EXPECT_EQ(GroupsFile::encode(groups), expected);
     EXPECT_EQ(GroupsFile::decode(expected), groups);
     EXPECT_EQ(GroupsFile::encode({}), QByteArray("[\n\n]"));
+}
+
+TEST_F(GroupsFileTest, AShortWriteFailsAndLeavesTheFileWhole) {
+    const QList<AppGroup> before{{QStringLiteral("0000000a"), QStringLiteral("A"), {}}};
+    ASSERT_EQ(GroupsFile::save(before, Paths::groupsFile()), std::nullopt);
+    const QByteArray whole = readAll(Paths::groupsFile());
+    const QList<AppGroup> after{
+        {QStringLiteral("0000000a"), QStringLiteral("A"), {QStringLiteral("/Applications/B.app")}}};
+    std::optional<QString> failure;
+    {
+        const FileSizeLimit limit(16);
+        failure = GroupsFile::save(after, Paths::groupsFile());
+    }
+    EXPECT_TRUE(failure);
+    EXPECT_EQ(readAll(Paths::groupsFile()), whole);
+    EXPECT_EQ(QDir(QFileInfo(Paths::groupsFile()).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("groups.json")})
+        << "no temporary file is left";
 }
 
 struct LoadCase {
