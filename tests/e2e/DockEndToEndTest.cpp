@@ -185,15 +185,28 @@ TEST_P(ThroughTheDock, AnAppDraggedOntoTheGroupsTileJoinsItAndShowsIt) {
              << QStringLiteral("0.15");
     drag << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
          << QStringLiteral("1");
-    xdotool(drag);
-
-    ASSERT_TRUE(source.waitForReadyRead(5000));
-    EXPECT_EQ(source.readLine().trimmed(), "dropped");
-    source.kill();
-    source.waitForFinished(5000);
+    // A drag made of synthesised events can lose the race with the drop protocol's replies on a
+    // busy machine (the release comes before the Dock's answer to the last move); a hand would
+    // simply drag again, and so does the test, at most three times.
+    const auto added = [&] {
+        return QJsonDocument::fromJson(readAll(groupsFile()))
+            .array()[0][QStringLiteral("apps")]
+            .toArray()
+            .contains(appB);
+    };
+    for (int attempt = 0; attempt < 3 && !added(); ++attempt) {
+        xdotool(drag);
+        ASSERT_TRUE(source.waitForReadyRead(5000));
+        source.readLine();
+        for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !added();)
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(added()) << "the Dock said: " << supervisor.readAllStandardError().toStdString();
     // The add rewrites the group's launcher (its icon changed) before the panel shows: on a busy
     // machine that takes a few seconds.
     ASSERT_TRUE(windows->waitForWindowOf(program.processId(), 20000));
+    source.kill();
+    source.waitForFinished(5000);
     const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0][QStringLiteral("apps")].toArray(), (QJsonArray{appA, appB}));

@@ -46,12 +46,13 @@ class DockSupervisor : public ::testing::Test {
         }
     }
 
-    // The Dock the supervisor runs, once its window is up.
-    qint64 runningDock() {
+    // The Dock the supervisor runs, once its window is up; other than `ended`, a Dock that was
+    // told to end and may not have gone yet.
+    qint64 runningDock(qint64 ended = 0) {
         qint64 dock = 0;
         EXPECT_TRUE(waitFor([&] {
             const QList<qint64> children = childrenOf(supervisor.processId());
-            dock = children.size() == 1 ? children.first() : 0;
+            dock = children.size() == 1 && children.first() != ended ? children.first() : 0;
             return dock && view->windowOf(dock).has_value();
         }));
         return dock;
@@ -74,7 +75,7 @@ TEST_F(DockSupervisor, StartsTheDockAgainWhenItEnds) {
 
     // What "killall Dock" sends, to this Dock only so Docks of other tests stay up.
     ASSERT_TRUE(terminate(first));
-    const qint64 second = runningDock();
+    const qint64 second = runningDock(first);
     EXPECT_NE(second, 0);
     EXPECT_NE(second, first);
     EXPECT_EQ(commandOf(second), QStringLiteral("Dock"));
