@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev libplist-dev libicu-dev libx11-dev libxi-dev libgl-dev libxcb-randr0-dev
     googletest libgtest-dev libbenchmark-dev
     psmisc icnsutils xvfb xauth x11-xserver-utils x11-utils xdotool dbus trayer openbox
-    python3 python3-pil libxcb-xtest0-dev
+    python3 python3-pil libxcb-xtest0-dev procps
 )
 missing=()
 for package in "${packages[@]}"; do
