@@ -18,7 +18,6 @@
 #include "views/PanelRoot.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -398,18 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
             300},
         DockCase{"NoneFound", {in(kApps, "Freeform")}, {}, 300}),
     CaseName());
-
-// Every file below a folder with its bytes.
-std::map<QString, QByteArray> filesBelow(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = readAll(path);
-    }
-    return files;
-}
 
 struct GroupsFileCase {
     const char* name;

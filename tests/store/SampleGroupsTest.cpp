@@ -5,25 +5,11 @@
 #include "model/CVError.h"
 #include "model/ModelEnvironment.h"
 
-#include <QDirIterator>
-
 #include <gtest/gtest.h>
 
 #include <map>
 
 namespace {
-
-// Every file below a folder with its bytes.
-std::map<QString, QByteArray> filesBelow(const QString& folder) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[path] = readAll(path);
-    }
-    return files;
-}
 
 TEST(SampleGroups, AreAnsweredWhileNothingOfTheUsersIsWrittenMovedOrRemoved) {
     ModelEnvironment environment;

@@ -31,6 +31,8 @@ class TempHome {
 
 // Reads a whole file (empty when it cannot be read).
 QByteArray readAll(const QString& path);
+// Every file below a folder (hidden ones too) with its bytes, by path.
+std::map<QString, QByteArray> filesBelow(const QString& folder);
 // Writes a whole file, creating its folder; fails the test on error.
 void writeAll(const QString& path, const QByteArray& bytes);
 // Records in the home's program defaults that the first run has been done, so a menu-bar start
