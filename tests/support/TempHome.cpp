@@ -44,6 +44,13 @@ QStringList TempHome::environment() const {
     return env.toStringList();
 }
 
+QProcessEnvironment thirdPartyEnvironment(QProcessEnvironment environment) {
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                       QStringLiteral("/usr/local/share:/usr/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+    return environment;
+}
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

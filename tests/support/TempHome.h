@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -29,6 +30,10 @@ class TempHome {
     std::map<QByteArray, std::optional<QByteArray>> saved;
 };
 
+// The environment for a third-party program a test starts (a window manager, a tray, a dock, a
+// bus): the given one, with the system's data and config folders in place of the test home's, so
+// that it finds its themes, schemas and settings. Only our own programs see the test's folders.
+QProcessEnvironment thirdPartyEnvironment(QProcessEnvironment environment);
 // Reads a whole file (empty when it cannot be read).
 QByteArray readAll(const QString& path);
 // Every file below a folder (hidden ones too) with its bytes, by path.
