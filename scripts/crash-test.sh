@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kills="${1:-1000}"
 seed="${2:-$(date +%s)}"
+scripts/install-deps.sh
+[ -f build/build.ninja ] || scripts/build.sh >/dev/null
 cmake --build build --target crash_tests Corvella CorvellaLauncher codesign >/dev/null
 echo "kills: $kills, seed: $seed"
 start=$(date +%s)

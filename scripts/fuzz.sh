@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 root="$PWD"
 build="$root/build-fuzz"
+scripts/install-deps.sh || exit 2
 
 need=()
 for package in clang libclang-rt-14-dev; do
@@ -22,11 +23,13 @@ if [ ${#need[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}" || exit 2
 fi
 compiler="$(command -v clang++ || command -v clang++-14)"
+# ccache only speeds up rebuilds; use it when the machine has it.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 set -e
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
-    -DCORVELLA_FUZZ=ON -DBUILD_TESTING=OFF -DCORVELLA_BENCHMARKS=OFF \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+    -DCORVELLA_FUZZ=ON -DBUILD_TESTING=OFF -DCORVELLA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 targets=$(sed -n '/^set(CORVELLA_FUZZ_TARGETS/,/)/p' fuzz/targets.cmake | tr -d '()' |
     sed 's/set//; s/CORVELLA_FUZZ_TARGETS//' | xargs)
 [ $# -gt 1 ] && targets="${*:2}"
