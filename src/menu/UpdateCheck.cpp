@@ -81,13 +81,40 @@ void UpdateCheck::start() {
     QNetworkRequest request(feed);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = network->get(request);
+    // The body is collected here, never past the cap; the reply itself buffers only a little
+    // before it stops reading from the network.
+    reply->setReadBufferSize(64 * 1024);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxFeedBytes)
+            cutOff(reply);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrived(reply); });
     // Neither the HTTP status nor a transport error is looked at: any body is tried.
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        if (const std::optional<QUrl> page = newerVersionPage(reply->readAll()))
-            Q_EMIT updateFound(*page);
+        // What came after the last readyRead, unless that takes the body past the cap.
+        if (!tooLong && reply->bytesAvailable() <= maxFeedBytes - body.size()) {
+            body.append(reply->readAll());
+            if (const std::optional<QUrl> page = newerVersionPage(body))
+                Q_EMIT updateFound(*page);
+        }
+        body.clear();
         Q_EMIT finished();
     });
+}
+
+void UpdateCheck::takeArrived(QNetworkReply* reply) {
+    if (reply->bytesAvailable() > maxFeedBytes - body.size())
+        cutOff(reply);
+    else
+        body.append(reply->readAll());
+}
+
+void UpdateCheck::cutOff(QNetworkReply* reply) {
+    tooLong = true;
+    // Ends the reply at once, with its finished signal.
+    reply->abort();
 }
 
 bool UpdateCheck::isVersion(const QString& candidate, const QString& reference) {

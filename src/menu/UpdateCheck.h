@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Asks the update feed once whether a newer version than this one exists. Every failure is
 // silent: only a feed that names a newer version is answered, with updateFound.
@@ -13,6 +14,8 @@ class UpdateCheck : public QObject {
 
   public:
     static constexpr int defaultTimeoutMs = 10000;
+    // The feed is a small JSON object; a longer answer is cut off unread and counts as no feed.
+    static constexpr qint64 maxFeedBytes = 1024 * 1024;
 
     explicit UpdateCheck(QObject* parent = nullptr);
     // Another feed or time-out than the program's, for tests.
@@ -34,8 +37,14 @@ class UpdateCheck : public QObject {
     void finished();
 
   private:
+    // Moves what has arrived into the body, or cuts the reply off when it would pass the cap.
+    void takeArrived(QNetworkReply* reply);
+    void cutOff(QNetworkReply* reply);
+
     QUrl feed;
     int timeoutMs;
     bool started = false;
     QNetworkAccessManager* network = nullptr;
+    QByteArray body;
+    bool tooLong = false;
 };

@@ -3,11 +3,16 @@
 
 #include "launcher/Printers.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -140,5 +145,148 @@ TEST(UpdateCheck, NoServerFindsNothing) {
     }
     EXPECT_EQ(runCheck(feed), QStringList());
 }
+
+// ---- The size of the feed ----
+
+enum class Framing { ContentLength, Chunked, UntilClose };
+
+// A feed server that sends a body of `bodyBytes`: spaces, then a feed naming version 0.2.0 (so
+// whoever reads all of it finds an update). It hands the body to the connection in pieces as the
+// client takes them and counts the bytes that got out before the client hung up.
+class PaddedFeedServer {
+  public:
+    PaddedFeedServer(Framing bodyFraming, qint64 size) : framing(bodyFraming), bodyBytes(size) {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    QUrl feed() const {
+        return QUrl(
+            QStringLiteral("http://127.0.0.1:%1/updates/corvella.json").arg(server.serverPort()));
+    }
+
+    // Serves until the connection is over, the client's side or this one's.
+    void waitForEnd() {
+        for (QDeadlineTimer deadline(60000); !ended && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(ended);
+    }
+
+    qint64 sent = 0;     // bytes of the response the connection took, headers included
+    qint64 total = 0;    // bytes of the whole response
+    bool hungUp = false; // the client closed before the whole response was out
+
+  private:
+    static constexpr qint64 kPiece = 64 * 1024;
+    static constexpr QByteArrayView kFeed = R"({"version": "0.2.0"})";
+
+    void serve(QTcpSocket* socket) {
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 bytes) {
+            sent += bytes;
+            fill(socket);
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            hungUp = sent < total;
+            ended = true;
+            socket->deleteLater();
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n") || !head.isEmpty())
+                return;
+            head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+            if (framing == Framing::ContentLength)
+                head += "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n";
+            if (framing == Framing::Chunked)
+                head += "Transfer-Encoding: chunked\r\n";
+            head += "Connection: close\r\n\r\n";
+            total = head.size() + bodyBytes;
+            if (framing == Framing::Chunked) {
+                for (qint64 rest = bodyBytes; rest > 0; rest -= kPiece)
+                    total += chunkFrame(std::min(rest, kPiece)).size() + 2;
+                total += 5;
+            }
+            socket->write(head);
+            fill(socket);
+        });
+    }
+
+    static QByteArray chunkFrame(qint64 size) { return QByteArray::number(size, 16) + "\r\n"; }
+
+    // Keeps a few pieces queued, so the whole body is never in memory at once.
+    void fill(QTcpSocket* socket) {
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * kPiece && queued < bodyBytes) {
+            const qint64 size = std::min(kPiece, bodyBytes - queued);
+            QByteArray piece(size, ' ');
+            // The feed itself ends the body.
+            const qint64 feedStart = bodyBytes - kFeed.size();
+            if (queued + size > feedStart) {
+                const qint64 from = std::max(feedStart, queued);
+                piece.replace(from - queued, queued + size - from,
+                              kFeed.sliced(from - feedStart, queued + size - from).toByteArray());
+            }
+            queued += size;
+            if (framing == Framing::Chunked)
+                piece = chunkFrame(size) + piece + "\r\n";
+            if (framing == Framing::Chunked && queued == bodyBytes)
+                piece += "0\r\n\r\n";
+            socket->write(piece);
+        }
+        if (queued == bodyBytes && socket->bytesToWrite() == 0)
+            socket->disconnectFromHost();
+    }
+
+    Framing framing;
+    qint64 bodyBytes;
+    qint64 queued = 0; // body bytes handed to the connection
+    bool ended = false;
+    QByteArray request;
+    QByteArray head;
+    QTcpServer server;
+};
+
+struct SizeCase {
+    const char* name;
+    Framing framing;
+    qint64 bodyBytes;
+    QStringList pages; // announced
+    std::optional<qint64>
+        cut; // the most bytes that get out before the client hangs up, when it does
+    friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FeedSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(FeedSizes, AreCutOffPastOneMebibyte) {
+    PaddedFeedServer server(GetParam().framing, GetParam().bodyBytes);
+    EXPECT_EQ(runCheck(server.feed()), GetParam().pages);
+    server.waitForEnd();
+    if (GetParam().cut) {
+        EXPECT_TRUE(server.hungUp);
+        EXPECT_LT(server.sent, *GetParam().cut);
+    }
+}
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Far more than the cap and everything the connection buffers between the two ends, so that
+// the client must hang up for the server to stop short of it.
+constexpr qint64 kFlood = 256 * kMiB;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, FeedSizes,
+    ::testing::Values(SizeCase{"OneMebibyteWithLength", Framing::ContentLength, kMiB, {kPage}, {}},
+                      SizeCase{"OneMebibyteChunked", Framing::Chunked, kMiB, {kPage}, {}},
+                      SizeCase{"OneMebibyteUntilClose", Framing::UntilClose, kMiB, {kPage}, {}},
+                      SizeCase{"OneByteMoreWithLength", Framing::ContentLength, kMiB + 1, {}, {}},
+                      SizeCase{"OneByteMoreChunked", Framing::Chunked, kMiB + 1, {}, {}},
+                      SizeCase{"OneByteMoreUntilClose", Framing::UntilClose, kMiB + 1, {}, {}},
+                      SizeCase{"FloodWithLength", Framing::ContentLength, kFlood, {}, 32 * kMiB},
+                      SizeCase{"FloodChunked", Framing::Chunked, kFlood, {}, 32 * kMiB},
+                      SizeCase{"FloodUntilClose", Framing::UntilClose, kFlood, {}, 32 * kMiB}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
