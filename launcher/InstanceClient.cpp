@@ -53,22 +53,28 @@ bool privateRuntimeFolder(const QByteArray& path) {
 namespace InstanceClient {
 
 std::optional<QByteArray> socketPath() {
+    // The folders the main program may have made, in its order; it takes the first that passes
+    // the check, making it when missing.
+    QList<QByteArray> folders;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (QDir::isAbsolutePath(runtime)) {
         const QByteArray base = QFile::encodeName(QDir::cleanPath(runtime));
-        const QByteArray socket = base + "/corvella/instance.sock";
-        if (privateRuntimeFolder(base) && fitsSocketAddress(socket))
-            return ownPrivateFolder(base + "/corvella") ? std::optional(socket) : std::nullopt;
+        if (privateRuntimeFolder(base))
+            folders.append(base + "/corvella");
     }
     const QString tmp = qEnvironmentVariable("TMPDIR");
-    const QByteArray folder =
-        QFile::encodeName(QDir::isAbsolutePath(tmp) ? QDir::cleanPath(tmp)
-                                                    : QStringLiteral("/tmp")) +
-        "/corvella-" + QByteArray::number(::geteuid());
-    const QByteArray socket = folder + "/instance.sock";
-    if (!fitsSocketAddress(socket) || !ownPrivateFolder(folder))
-        return std::nullopt;
-    return socket;
+    folders.append(QFile::encodeName(QDir::isAbsolutePath(tmp) ? QDir::cleanPath(tmp)
+                                                               : QStringLiteral("/tmp")) +
+                   "/corvella-" + QByteArray::number(::geteuid()));
+    if (const QString home = QDir::homePath(); QDir::isAbsolutePath(home))
+        folders.append(QFile::encodeName(QDir::cleanPath(home)) +
+                       "/Library/Application Support/Corvella/Instance");
+    for (const QByteArray& folder : folders) {
+        const QByteArray socket = folder + "/instance.sock";
+        if (fitsSocketAddress(socket) && ownPrivateFolder(folder))
+            return socket;
+    }
+    return std::nullopt;
 }
 
 Delivery deliver(const QByteArray& url) {

@@ -15,8 +15,9 @@ enum class Delivery {
     NotTaken,   // nothing of ours listens, or the URL was refused: the handler must open it
 };
 
-// The socket's path by the hand-over's rules, as bytes for the socket address; nothing when
-// neither folder exists as a private folder of this user. Makes no folder.
+// The socket's path by the hand-over's rules, as bytes for the socket address: in the first of
+// the program's folders that exists as a private folder of this user; nothing when none does.
+// Makes no folder.
 std::optional<QByteArray> socketPath();
 
 // Sends the URL as one message and waits a bounded time for the answer.

@@ -76,6 +76,57 @@ bool ownPrivateFolder(const QByteArray& path) {
     return ok;
 }
 
+// The user's own folder for the instance, below the home folder that only the user can write
+// to: it holds the lock that keeps the instance single, and the socket when neither the runtime
+// nor the temporary folder can be had (another user may have taken the temporary one's name).
+// Empty when the home folder is not an absolute path.
+QString homeFolder() {
+    const QString home = QDir::homePath();
+    if (!QDir::isAbsolutePath(home))
+        return {};
+    return QDir::cleanPath(home) + QStringLiteral("/Library/Application Support/Corvella/Instance");
+}
+
+// The private folder made (its parents with it when it is the home folder's) and checked.
+bool ownPrivateFolder(const QString& folder) {
+    if (folder.isEmpty() || (folder == homeFolder() && !QDir().mkpath(QFileInfo(folder).path())))
+        return false;
+    return ownPrivateFolder(QFile::encodeName(folder));
+}
+
+// The folders the socket may be in, in the order they are tried.
+QStringList socketFolders() {
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) &&
+        privateRuntimeFolder(QFile::encodeName(QDir::cleanPath(runtime))))
+        folders.append(QDir::cleanPath(runtime) + QStringLiteral("/corvella"));
+    folders.append(tempFolder() + QStringLiteral("/corvella-%1").arg(::geteuid()));
+    if (const QString home = homeFolder(); !home.isEmpty())
+        folders.append(home);
+    return folders;
+}
+
+// An exclusive lock on the file, made when missing; -1 when it is not had, with `busy` saying
+// whether someone else holds it.
+int lockFile(const QString& path, bool& busy) {
+    busy = false;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool peerIsUs(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -204,26 +255,19 @@ InstanceChannel::~InstanceChannel() {
         ::unlink(path.constData());
         ::close(listener);
     }
-    if (lockFile >= 0)
-        ::close(lockFile);
+    if (folderLock >= 0)
+        ::close(folderLock);
+    if (userLock >= 0)
+        ::close(userLock);
 }
 
 std::optional<QString> InstanceChannel::socketPath() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) {
-        const QString folder = QDir::cleanPath(runtime) + QStringLiteral("/corvella");
+    for (const QString& folder : socketFolders()) {
         const QString socket = folder + QStringLiteral("/instance.sock");
-        if (privateRuntimeFolder(QFile::encodeName(QDir::cleanPath(runtime))) &&
-            fitsSocketAddress(QFile::encodeName(socket)))
-            return ownPrivateFolder(QFile::encodeName(folder)) ? std::optional(socket)
-                                                               : std::nullopt;
+        if (fitsSocketAddress(QFile::encodeName(socket)) && ownPrivateFolder(folder))
+            return socket;
     }
-    const QString folder = tempFolder() + QStringLiteral("/corvella-%1").arg(::geteuid());
-    const QString socket = folder + QStringLiteral("/instance.sock");
-    if (!fitsSocketAddress(QFile::encodeName(socket)) ||
-        !ownPrivateFolder(QFile::encodeName(folder)))
-        return std::nullopt;
-    return socket;
+    return std::nullopt;
 }
 
 bool InstanceChannel::handOver(const QStringList& urls) {
@@ -270,19 +314,31 @@ InstanceChannel::Delivery InstanceChannel::deliver(const QStringList& urls) {
 bool InstanceChannel::listen() {
     if (listener >= 0)
         return true;
+    otherInstance = false;
+    bool busy = false;
+    // One instance per user, whatever becomes of the socket. Without a home to lock in, the
+    // socket folder's lock alone decides.
+    if (userLock < 0 && ownPrivateFolder(homeFolder())) {
+        userLock = lockFile(homeFolder() + QStringLiteral("/instance.lock"), busy);
+        if (busy) {
+            otherInstance = true;
+            return false;
+        }
+    }
     const std::optional<QString> socket = socketPath();
     if (!socket)
         return false;
     const QString folder = QFileInfo(*socket).path();
-    // The lock, held for the life of the instance, decides who the instance is: two starts at
-    // the same moment cannot both bind, and a socket file found while holding it is stale.
-    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/instance.lock"));
-    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock < 0)
-        return false;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        return false;
+    // The lock beside the socket decides who binds it: two starts at the same moment cannot
+    // both bind, and a socket file found while holding it is stale. Homes differ between
+    // starts that share the socket folder, so the user's lock alone does not settle that.
+    int lock = -1;
+    if (folder != homeFolder() || userLock < 0) {
+        lock = lockFile(folder + QStringLiteral("/instance.lock"), busy);
+        if (lock < 0) {
+            otherInstance = busy;
+            return false;
+        }
     }
     const QByteArray socketFile = QFile::encodeName(*socket);
     ::unlink(socketFile.constData());
@@ -292,11 +348,12 @@ bool InstanceChannel::listen() {
         ::chmod(socketFile.constData(), 0600) != 0 || ::listen(fd, kMaxConnections) != 0) {
         if (fd >= 0)
             ::close(fd);
-        ::close(lock);
+        if (lock >= 0)
+            ::close(lock);
         return false;
     }
     path = socketFile;
-    lockFile = lock;
+    folderLock = lock;
     listener = fd;
     notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &InstanceChannel::accept);

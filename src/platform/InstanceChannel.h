@@ -23,13 +23,16 @@ class InstanceChannel : public QObject {
     // Hands the URLs to the running instance, one message each, in order; with no URLs, asks it
     // to reopen. True when an instance took every message.
     static bool handOver(const QStringList& urls);
-    // Becomes the instance: false when another instance is already listening (or no private
-    // folder can be had).
+    // Becomes the instance and listens. False when it does not listen: another start is the
+    // instance (anotherInstance), or this one is, without a channel (no private folder for the
+    // socket can be had). The instance's lock is held for the life of the object either way.
     bool listen();
-    // The socket's path: $XDG_RUNTIME_DIR/corvella/instance.sock when XDG_RUNTIME_DIR is a folder
-    // owned by the user without group or other access, else <tmp>/corvella-<uid>/instance.sock;
-    // the folder is made 0700 and checked (a real folder, not a link, owned by the user, mode
-    // 0700) before use.
+    // Whether the last listen found another start of the user holding the instance.
+    bool anotherInstance() const { return otherInstance; }
+    // The socket's path: instance.sock in the first of these folders that is a real folder (not
+    // a link) owned by the user with mode 0700, made so when missing:
+    // $XDG_RUNTIME_DIR/corvella when XDG_RUNTIME_DIR is a folder owned by the user without group
+    // or other access, <tmp>/corvella-<uid>, ~/Library/Application Support/Corvella/Instance.
     static std::optional<QString> socketPath();
 
     // What became of a hand-over.
@@ -79,7 +82,9 @@ class InstanceChannel : public QObject {
     void deliverPending();
 
     QByteArray path;
-    int lockFile = -1;
+    int userLock = -1;   // the user's, in the home folder
+    int folderLock = -1; // beside the socket, when that is another folder
+    bool otherInstance = false;
     int listener = -1;
     QSocketNotifier* notifier = nullptr;
     int connections = 0;

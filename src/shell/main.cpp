@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 // The program logs nothing; Qt's own diagnostics are dropped too.
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -32,21 +34,31 @@ QStringList launcherUrls(const QStringList& args) {
     return urls;
 }
 
+// A start that is not the instance and could not hand its request over ends with one line on
+// the error stream, instead of staying as a second menu-bar program.
+int failToHandOver(const char* message) {
+    std::fputs(message, stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
 // The exit status of a start that reached the instance: 0 when it took the messages or is still
 // busy (it reads them once it is free), 1 when it dropped one.
 int handedOver(InstanceChannel::Delivery delivery) {
-    return delivery == InstanceChannel::Delivery::NotTaken ? 1 : 0;
+    if (delivery == InstanceChannel::Delivery::NotTaken)
+        return failToHandOver("Corvella is already running and didn't take this request.");
+    return 0;
 }
 
-// Another start holds the instance but does not listen yet: it is between taking the lock and
-// listening. Hands over once it listens.
+// Another start holds the instance but does not listen: it is between taking the lock and
+// listening, or it runs without a channel. Hands over once it listens.
 int handOverOnceListening(const QStringList& urls) {
     for (QDeadlineTimer deadline(3000); !deadline.hasExpired(); QThread::msleep(50)) {
         const InstanceChannel::Delivery delivery = InstanceChannel::deliver(urls);
         if (delivery != InstanceChannel::Delivery::NoInstance)
             return handedOver(delivery);
     }
-    return 1;
+    return failToHandOver("Corvella is already running but can't be reached.");
 }
 } // namespace
 
@@ -85,8 +97,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstanceChannel channel;
-    // Without a private folder there is no channel; the program still runs, on its own.
-    if (!channel.listen() && InstanceChannel::socketPath())
+    // Without a private folder there is no channel; the instance still runs, on its own.
+    if (!channel.listen() && channel.anotherInstance())
         return handOverOnceListening(urls);
     AppDelegate delegate;
     QObject::connect(&channel, &InstanceChannel::urlReceived,

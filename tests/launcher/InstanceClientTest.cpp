@@ -95,6 +95,16 @@ class InstanceClientTest : public ::testing::Test {
             qunsetenv("TMPDIR");
     }
 
+    // XDG_RUNTIME_DIR unset and the temporary fallback folder open to everyone, as another
+    // user who made it first could leave it.
+    void takeFallback() {
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QByteArray folder =
+            qgetenv("TMPDIR") + "/corvella-" + QByteArray::number(::geteuid());
+        ::mkdir(folder, 0700);
+        ::chmod(folder, 0777);
+    }
+
     // The socket path the main program uses, its folder made.
     QByteArray socket() const { return QFile::encodeName(*InstanceChannel::socketPath()); }
 
@@ -168,6 +178,23 @@ INSTANTIATE_TEST_SUITE_P(
                      ::mkdir(folder, 0700);
                      ::chmod(folder, 0770);
                  },
+                 true},
+        PathCase{"FallbackOpenAndNoRoomAtHome",
+                 [](InstanceClientTest& test) {
+                     test.takeFallback();
+                     const QString deep = test.home.file(QString(100, QLatin1Char('h')));
+                     QDir().mkpath(deep);
+                     qputenv("HOME", QFile::encodeName(deep));
+                 },
+                 false},
+        PathCase{"FallbackOpenAndHomeFolderOpen",
+                 [](InstanceClientTest& test) {
+                     test.takeFallback();
+                     const QString folder = test.home.file(
+                         QStringLiteral("Library/Application Support/Corvella/Instance"));
+                     QDir().mkpath(folder);
+                     ::chmod(QFile::encodeName(folder), 0755);
+                 },
                  false},
         PathCase{"RuntimeFolderIsALink",
                  [](InstanceClientTest& test) {
@@ -176,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ::chmod(QFile::encodeName(elsewhere), 0700);
                      QFile::link(elsewhere, test.home.file(QStringLiteral(".runtime/corvella")));
                  },
-                 false}),
+                 true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Delivering ----
@@ -192,6 +219,21 @@ TEST_F(InstanceClientTest, RunningProgramTakesTheUrl) {
     const QByteArray largest = "corvella://new?x=" + QByteArray(64 * 1024 - 17, '1');
     EXPECT_EQ(deliverServing(largest), Delivery::Taken);
     EXPECT_EQ(received, QStringList({QString::fromLatin1(kShow), QString::fromLatin1(largest)}));
+}
+
+// With the temporary folder taken, both ends move to the home folder.
+TEST_F(InstanceClientTest, ProgramInTheHomeFolderTakesTheUrl) {
+    takeFallback();
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    ASSERT_TRUE(channel.listen());
+    EXPECT_EQ(InstanceClient::socketPath(),
+              QFile::encodeName(home.file(
+                  QStringLiteral("Library/Application Support/Corvella/Instance/instance.sock"))));
+    EXPECT_EQ(deliverServing(kShow), Delivery::Taken);
+    EXPECT_EQ(received, QStringList({QString::fromLatin1(kShow)}));
 }
 
 TEST_F(InstanceClientTest, UrlTheProgramRefusesIsNotTaken) {

@@ -178,6 +178,15 @@ class InstanceChannelTest : public ::testing::Test {
     QString runtime() const { return home.file(QStringLiteral(".runtime")); }
     QString socket() const { return runtime() + QStringLiteral("/corvella/instance.sock"); }
     QString fallback() const { return tmp() + QStringLiteral("/corvella-%1").arg(::geteuid()); }
+    QString homeFolder() const {
+        return home.file(QStringLiteral("Library/Application Support/Corvella/Instance"));
+    }
+    // A home so deep that no socket fits below it, though a lock does.
+    void deepHome() {
+        const QString deep = home.file(QString(100, QLatin1Char('h')));
+        ASSERT_TRUE(QDir().mkpath(deep));
+        qputenv("HOME", QFile::encodeName(deep));
+    }
 
     // Everything the channel announced, in order: "url <text>" or "reopen".
     void record(InstanceChannel& channel) {
@@ -527,7 +536,7 @@ TEST_F(OtherUser, HandOverSendsNothingToTheirListener) {
 
 // ---- Where the socket is ----
 
-enum class Expect { Runtime, Fallback, Nothing };
+enum class Expect { Runtime, Fallback, Home, Nothing };
 
 struct FolderCase {
     const char* name;
@@ -556,6 +565,9 @@ TEST_P(SocketFolder, IsChosenAndCheckedByTheRules) {
         break;
     case Expect::Fallback:
         ASSERT_EQ(path, fallback() + QStringLiteral("/instance.sock"));
+        break;
+    case Expect::Home:
+        ASSERT_EQ(path, homeFolder() + QStringLiteral("/instance.sock"));
         break;
     case Expect::Nothing:
         EXPECT_EQ(path, std::nullopt);
@@ -612,47 +624,148 @@ INSTANTIATE_TEST_SUITE_P(
                    [](InstanceChannelTest& test) {
                        makeFolder(test.runtime() + QStringLiteral("/corvella"), 0755);
                    },
-                   Expect::Nothing},
+                   Expect::Fallback},
         FolderCase{"RuntimeSubfolderIsALink",
                    [](InstanceChannelTest& test) {
                        makeFolder(test.home.file(QStringLiteral("elsewhere")), 0700);
                        QFile::link(test.home.file(QStringLiteral("elsewhere")),
                                    test.runtime() + QStringLiteral("/corvella"));
                    },
-                   Expect::Nothing},
+                   Expect::Fallback},
         FolderCase{"FallbackMadeOpen",
                    [](InstanceChannelTest& test) {
                        qunsetenv("XDG_RUNTIME_DIR");
                        makeFolder(test.fallback(), 0755);
                    },
-                   Expect::Nothing},
+                   Expect::Home},
         FolderCase{"FallbackOfAnotherUser",
                    [](InstanceChannelTest& test) {
                        qunsetenv("XDG_RUNTIME_DIR");
                        makeFolder(test.fallback(), 0700);
                        chownPath(test.fallback(), kNobody);
                    },
-                   Expect::Nothing, true},
+                   Expect::Home, true},
         FolderCase{"FallbackIsALinkToAPrivateFolder",
                    [](InstanceChannelTest& test) {
                        qunsetenv("XDG_RUNTIME_DIR");
                        makeFolder(test.home.file(QStringLiteral("elsewhere")), 0700);
                        QFile::link(test.home.file(QStringLiteral("elsewhere")), test.fallback());
                    },
-                   Expect::Nothing},
+                   Expect::Home},
         FolderCase{"FallbackIsAFile",
                    [](InstanceChannelTest& test) {
                        qunsetenv("XDG_RUNTIME_DIR");
                        writeAll(test.fallback(), "x");
                    },
-                   Expect::Nothing},
+                   Expect::Home},
         FolderCase{"FallbackMadePrivate",
                    [](InstanceChannelTest& test) {
                        qunsetenv("XDG_RUNTIME_DIR");
                        makeFolder(test.fallback(), 0700);
                    },
-                   Expect::Fallback}),
+                   Expect::Fallback},
+        FolderCase{"FallbackOpenAndHomeFolderOpen",
+                   [](InstanceChannelTest& test) {
+                       qunsetenv("XDG_RUNTIME_DIR");
+                       makeFolder(test.fallback(), 0777);
+                       makeFolder(test.homeFolder(), 0755);
+                   },
+                   Expect::Nothing},
+        FolderCase{"FallbackOpenAndHomeFolderIsALink",
+                   [](InstanceChannelTest& test) {
+                       qunsetenv("XDG_RUNTIME_DIR");
+                       makeFolder(test.fallback(), 0777);
+                       makeFolder(test.home.file(QStringLiteral("elsewhere")), 0700);
+                       makeFolder(QFileInfo(test.homeFolder()).path(), 0700);
+                       QFile::link(test.home.file(QStringLiteral("elsewhere")), test.homeFolder());
+                   },
+                   Expect::Nothing},
+        FolderCase{"FallbackOpenAndHomeTooDeepForASocket",
+                   [](InstanceChannelTest& test) {
+                       qunsetenv("XDG_RUNTIME_DIR");
+                       makeFolder(test.fallback(), 0777);
+                       test.deepHome();
+                   },
+                   Expect::Nothing},
+        FolderCase{"FallbackOpenAndRelativeHome",
+                   [](InstanceChannelTest& test) {
+                       qunsetenv("XDG_RUNTIME_DIR");
+                       makeFolder(test.fallback(), 0777);
+                       qputenv("HOME", "home");
+                   },
+                   Expect::Nothing}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The user's lock keeps the instance single where no socket can be had: another user took the
+// temporary folder's name and the home is too deep for a socket address.
+TEST_F(InstanceChannelTest, UserLockKeepsOneInstanceWithoutASocket) {
+    qunsetenv("XDG_RUNTIME_DIR");
+    makeFolder(fallback(), 0777);
+    deepHome();
+    ASSERT_EQ(InstanceChannel::socketPath(), std::nullopt);
+
+    auto first = std::make_unique<InstanceChannel>();
+    EXPECT_FALSE(first->listen());
+    EXPECT_FALSE(first->anotherInstance());
+    InstanceChannel second;
+    EXPECT_FALSE(second.listen());
+    EXPECT_TRUE(second.anotherInstance());
+    // The foreign folder is left as it was.
+    EXPECT_EQ(modeOf(fallback()), 0777u);
+    EXPECT_EQ(QDir(fallback()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList());
+
+    first.reset();
+    EXPECT_FALSE(second.listen());
+    EXPECT_FALSE(second.anotherInstance());
+}
+
+// Starts with one home share the instance whichever socket folder they find; starts with
+// different homes that share a socket folder are kept apart by the lock beside the socket.
+TEST_F(InstanceChannelTest, EitherLockMakesAStartNoInstance) {
+    InstanceChannel first;
+    ASSERT_TRUE(first.listen());
+    EXPECT_EQ(modeOf(homeFolder() + QStringLiteral("/instance.lock")), 0600u);
+    EXPECT_EQ(modeOf(runtime() + QStringLiteral("/corvella/instance.lock")), 0600u);
+
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    InstanceChannel sameHome;
+    EXPECT_FALSE(sameHome.listen());
+    EXPECT_TRUE(sameHome.anotherInstance());
+    EXPECT_FALSE(QFileInfo::exists(fallback() + QStringLiteral("/instance.sock")));
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    const QString otherHome = home.file(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherHome));
+    qputenv("HOME", QFile::encodeName(otherHome));
+    InstanceChannel sameSocket;
+    EXPECT_FALSE(sameSocket.listen());
+    EXPECT_TRUE(sameSocket.anotherInstance());
+    EXPECT_TRUE(handOver({}));
+}
+
+// With the temporary folder taken by another user, the socket is in the home folder, and it
+// goes with the instance when it ends.
+TEST_F(OtherUser, TakenFallbackMovesTheSocketHome) {
+    qunsetenv("XDG_RUNTIME_DIR");
+    makeFolder(fallback(), 0700);
+    chownPath(fallback(), kNobody);
+    auto channel = std::make_unique<InstanceChannel>();
+    record(*channel);
+    ASSERT_TRUE(channel->listen());
+    const QString socket = homeFolder() + QStringLiteral("/instance.sock");
+    EXPECT_EQ(modeOf(socket) & 0777, 0600u);
+    EXPECT_TRUE(handOver({kShow}));
+    EXPECT_EQ(received, QStringList(QStringLiteral("url ") + kShow));
+
+    InstanceChannel second;
+    EXPECT_FALSE(second.listen());
+    EXPECT_TRUE(second.anotherInstance());
+    channel.reset();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_TRUE(second.listen());
+}
 
 TEST_F(InstanceChannelTest, FolderIsPrivateUnderAnyUmask) {
     const mode_t saved = ::umask(0277);

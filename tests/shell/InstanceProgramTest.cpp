@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,8 +16,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -83,7 +86,10 @@ class InstanceProgram : public ::testing::Test {
 
     // Runs a later start to its end; its exit status, or -1 when it did not end by itself.
     int runToEnd(const QStringList& args, const QString& platform = QStringLiteral("offscreen")) {
-        QProcess* process = start(args, platform);
+        return endOf(start(args, platform));
+    }
+
+    static int endOf(QProcess* process) {
         if (!process->waitForFinished(20000))
             return -1;
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
@@ -147,7 +153,10 @@ TEST_F(InstanceProgram, RefusedUrlStartsNoSecondInstance) {
     QProcess* instance = startInstance();
     const QString overlong =
         QStringLiteral("corvella://show?x=") + QString(70000, QLatin1Char('1'));
-    EXPECT_EQ(runToEnd({overlong}, QStringLiteral("no-such-platform")), 1);
+    QProcess* later = start({overlong}, QStringLiteral("no-such-platform"));
+    EXPECT_EQ(endOf(later), 1);
+    EXPECT_EQ(later->readAllStandardError().toStdString(),
+              "Corvella is already running and didn't take this request.\n");
     EXPECT_EQ(instance->state(), QProcess::Running);
 }
 
@@ -162,6 +171,106 @@ TEST_F(InstanceProgram, KilledInstanceIsReplaced) {
     EXPECT_EQ(runToEnd({QStringLiteral("corvella://show?x=1&y=2&group=abcd1234")}), 0);
     EXPECT_EQ(second->state(), QProcess::Running);
 }
+
+// ---- Without the usual socket folders ----
+
+constexpr uid_t kNobody = 65534;
+
+// Another user made the temporary fallback folder first, and XDG_RUNTIME_DIR cannot be used.
+class TakenFallback : public InstanceProgram {
+  protected:
+    void SetUp() override {
+        savedTmp =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        qputenv("TMPDIR", QFile::encodeName(home.file(QStringLiteral("tmp"))));
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    void TearDown() override {
+        InstanceProgram::TearDown();
+        if (savedTmp)
+            qputenv("TMPDIR", *savedTmp);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    QString fallback() const {
+        return home.file(QStringLiteral("tmp/corvella-%1").arg(::geteuid()));
+    }
+
+    // Starts the menu-bar program and returns once it has set itself up (it registers itself as
+    // the scheme's handler after it has become the instance).
+    QProcess* startAlone() {
+        markFirstRunDone(home);
+        QProcess* instance = start({});
+        const QString entry =
+            home.file(QStringLiteral(".local/share/applications/com.qorm.corvella.desktop"));
+        QDeadlineTimer deadline(20000);
+        while (!QFileInfo::exists(entry) && !deadline.hasExpired() &&
+               instance->state() == QProcess::Running)
+            QThread::msleep(20);
+        EXPECT_TRUE(QFileInfo::exists(entry)) << "the program did not set itself up";
+        return instance;
+    }
+
+    std::optional<QByteArray> savedTmp;
+};
+
+struct TakenCase {
+    const char* name;
+    bool byAnotherUser; // else made by this user, open to all
+    bool deepHome;      // no socket fits below the home either
+    int laterStatus;
+    std::string laterError;
+};
+
+class TakenFallbacks : public TakenFallback, public ::testing::WithParamInterface<TakenCase> {};
+
+// Three Dock clicks that fall back to starting the program: one instance stays, and each later
+// start ends, having handed its URL over or said why it could not.
+TEST_P(TakenFallbacks, LeaveOneInstance) {
+    if (GetParam().byAnotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a folder of another user";
+    ASSERT_TRUE(QDir().mkpath(fallback()));
+    if (GetParam().byAnotherUser) {
+        ASSERT_EQ(::chown(QFile::encodeName(fallback()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(fallback()).constData(), 0700), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(fallback()).constData(), 0777), 0);
+    }
+    if (GetParam().deepHome) {
+        const QString deep = home.file(QString(100, QLatin1Char('h')));
+        ASSERT_TRUE(QDir().mkpath(deep));
+        // The XDG folders stay where they are; the program's defaults follow the home.
+        markFirstRunDone(home);
+        const QString defaults = QStringLiteral("/Library/Preferences/com.qorm.corvella.plist");
+        writeAll(deep + defaults, readAll(home.path() + defaults));
+        qputenv("HOME", QFile::encodeName(deep));
+    }
+    QProcess* instance = startAlone();
+    for (int click = 0; click < 3; ++click) {
+        QProcess* later = start({QStringLiteral("corvella://show?x=1&y=2&group=abcd1234")});
+        EXPECT_EQ(endOf(later), GetParam().laterStatus) << "start " << click + 2;
+        EXPECT_EQ(later->readAllStandardError().toStdString(), GetParam().laterError);
+    }
+    EXPECT_EQ(instance->state(), QProcess::Running);
+    const auto running = std::count_if(processes.begin(), processes.end(), [](const auto& process) {
+        return process->state() != QProcess::NotRunning;
+    });
+    EXPECT_EQ(running, 1);
+    // Nothing of ours was put into the other user's folder.
+    EXPECT_EQ(QDir(fallback()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstanceProgram, TakenFallbacks,
+    ::testing::Values(TakenCase{"ByAnotherUser", true, false, 0, ""},
+                      TakenCase{"OpenToAll", false, false, 0, ""},
+                      TakenCase{"ByAnotherUserAndNoRoomAtHome", true, true, 1,
+                                "Corvella is already running but can't be reached.\n"},
+                      TakenCase{"OpenToAllAndNoRoomAtHome", false, true, 1,
+                                "Corvella is already running but can't be reached.\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InstanceProgram, CommandLineModesRunBesideTheInstance) {
     QProcess* instance = startInstance();
