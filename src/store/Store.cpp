@@ -249,11 +249,13 @@ QStringList Store::unique(const QStringList& paths) {
 std::optional<QString> Store::validate(const QString& name,
                                        const std::optional<QString>& excluding) const {
     const QString cleaned = cleanName(name);
-    if (cleaned.isEmpty())
+    // A name of zero-width characters alone would show as an empty header and an unlabelled tile.
+    if (NameKey::isInvisible(cleaned))
         return QStringLiteral("Enter a name first");
     if (cleaned.startsWith(QLatin1Char('.')))
         return QStringLiteral("A name can't start with a dot");
-    if (GroupNames::hasForbiddenCharacter(cleaned))
+    // Bidirectional controls let a name show as another ("ppa.liaM" as "Mail.app").
+    if (GroupNames::hasForbiddenCharacter(cleaned) || NameKey::hasBidiControl(cleaned))
         return QStringLiteral("A name can't contain control characters or line breaks");
     if (perceivedLength(cleaned) > kMaxNameLength)
         return QStringLiteral("Keep the name under 40 characters");
