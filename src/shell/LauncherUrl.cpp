@@ -1,11 +1,41 @@
 #include "shell/LauncherUrl.h"
 
+#include "shell/CommandLine.h"
+
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 QString decoded(QStringView text) {
     return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// A number, and only a number, as the whole value. Qt reads "nan" and "inf" as numbers, but no
+// point lies there.
+std::optional<double> coordinate(const std::optional<QString>& value) {
+    if (!value || value->isEmpty() || value->front().isSpace() || value->back().isSpace())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value->toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+// C0, DEL and C1.
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// The launcher URL's rule for one "path" value.
+std::optional<QString> appPathOfItem(const QString& value) {
+    if (!value.startsWith(QLatin1Char('/')) || hasControlCharacter(value))
+        return std::nullopt;
+    // An alias can lead to a path the URL could not have held.
+    const auto app = CommandLine::appPath(value);
+    return app && !hasControlCharacter(*app) ? app : std::nullopt;
 }
 
 } // namespace
@@ -56,4 +86,21 @@ QStringList LauncherUrl::all(const QString& name) const {
             values.append(value);
     }
     return values;
+}
+
+std::optional<Point> LauncherUrl::point() const {
+    const auto x = coordinate(first(QStringLiteral("x")));
+    const auto y = coordinate(first(QStringLiteral("y")));
+    if (!x || !y)
+        return std::nullopt;
+    return Point{*x, *y};
+}
+
+QStringList LauncherUrl::appPaths() const {
+    QStringList apps;
+    for (const QString& value : all(QStringLiteral("path"))) {
+        if (auto app = appPathOfItem(value))
+            apps.append(*app);
+    }
+    return apps;
 }

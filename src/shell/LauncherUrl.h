@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -24,4 +27,14 @@ struct LauncherUrl {
     // The value of the first item with that name.
     std::optional<QString> first(const QString& name) const;
     QStringList all(const QString& name) const;
+
+    // The first "x" and "y" as a point, when each is a finite number written as the whole value;
+    // nothing otherwise ("nan", "inf", "12px", absent), and the caller uses the pointer.
+    std::optional<Point> point() const;
+
+    // The applications among the "path" items, in order, duplicates kept: aliases resolved, the
+    // result standardised. A "path" is an absolute path by definition (the launcher and the drop
+    // loader send nothing else), so a relative one, or one holding a control character, is
+    // dropped like one that is not an app.
+    QStringList appPaths() const;
 };

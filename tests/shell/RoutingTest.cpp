@@ -39,6 +39,8 @@ const AppGroup& workGroup() {
         makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("B"));
         writeAll(home().file(QStringLiteral("Apps/notes.txt")), "text");
         QFile::link(app("B"), home().file(QStringLiteral("Apps/Alias of B")));
+        makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("Line\nBreak"));
+        QFile::link(app("Line\nBreak"), home().file(QStringLiteral("Apps/Alias of Line Break")));
         return Store::shared().create(QStringLiteral("Work"), {app("A")});
     }();
     return group;
@@ -59,8 +61,12 @@ class Routing : public ::testing::TestWithParam<RouteCase> {
   protected:
     void SetUp() override {
         work = workGroup();
-        if (Store::shared().group(work.id)->apps.contains(app("B")))
-            Store::shared().remove(app("B"), work.id);
+        // Whatever an earlier case added goes, even one that went wrong.
+        const QStringList apps = Store::shared().group(work.id)->apps;
+        for (const QString& path : apps) {
+            if (path != app("A"))
+                Store::shared().remove(path, work.id);
+        }
         PanelController& panel = PanelController::shared();
         panel.close(false);
         panel.justClosed(QString());
@@ -222,6 +228,75 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   {},
                   {kA}},
+        RouteCase{"NanXUsesThePointer",
+                  {QStringLiteral("corvella://show?x=nan&y=0&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"InfiniteYUsesThePointer",
+                  {QStringLiteral("corvella://show?x=5&y=-inf&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"OverflowingXUsesThePointer",
+                  {QStringLiteral("corvella://new?x=1e400&y=6")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"HugeFinitePointIsKept",
+                  {QStringLiteral("corvella://show?x=1e308&y=-1e308&group=$G")},
+                  true,
+                  kGroup,
+                  Point{1e308, -1e308},
+                  {},
+                  {kA}},
+        RouteCase{"RelativePathsAreDropped",
+                  {QStringLiteral("corvella://new?path=relative/A.app&path=$APPS/B.app&"
+                                  "path=~/A.app&path=A.app&path=./A.app&path=../Apps/A.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kB},
+                  {kA}},
+        RouteCase{"QtResourcePathIsNoPath",
+                  {QStringLiteral("corvella://new?path=:/A.app&path=$APPS/A.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kA},
+                  {kA}},
+        RouteCase{"PathsWithControlCharactersAreDropped",
+                  {QStringLiteral("corvella://new?path=$APPS/Line%0ABreak.app&"
+                                  "path=$APPS/Tab%09.app&path=$APPS/Nul%00.app&"
+                                  "path=$APPS/Delete%7F.app&path=$APPS/NextLine%C2%85.app&"
+                                  "path=$APPS/Csi%C2%9B31m.app&path=$APPS/B.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kB},
+                  {kA}},
+        RouteCase{"AliasToAPathWithALineBreakIsDropped",
+                  {QStringLiteral("corvella://new?path=$APPS/Alias%20of%20Line%20Break&"
+                                  "path=$APPS/A.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kA},
+                  {kA}},
+        RouteCase{"AddTakesOnlyAbsolutePathsWithoutControls",
+                  {QStringLiteral("corvella://add?group=$G&path=B.app&path=$APPS/B.app%0A&"
+                                  "path=$APPS/Alias%20of%20Line%20Break")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
         RouteCase{"ShowThenAddInOneDelivery",
                   {QStringLiteral("corvella://new"),
                    QStringLiteral("corvella://add?group=$G&x=7&y=8&path=$APPS/B.app")},
@@ -285,6 +360,47 @@ TEST(LauncherUrlParts, AreSplitAsWritten) {
     EXPECT_EQ(url->all(QStringLiteral("a")),
               QStringList({QStringLiteral("1"), QStringLiteral("2")}));
 }
+
+struct PointCase {
+    const char* name;
+    QString query;
+    std::optional<Point> point;
+    friend void PrintTo(const PointCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LauncherUrlPoint : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(LauncherUrlPoint, IsTwoFiniteNumbersOrNothing) {
+    const auto url = LauncherUrl::parse(QStringLiteral("corvella://show?") + GetParam().query);
+    ASSERT_TRUE(url);
+    const std::optional<Point> point = url->point();
+    ASSERT_EQ(point.has_value(), GetParam().point.has_value());
+    if (point) {
+        EXPECT_EQ(point->x, GetParam().point->x);
+        EXPECT_EQ(point->y, GetParam().point->y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, LauncherUrlPoint,
+    ::testing::Values(
+        PointCase{"Whole", QStringLiteral("x=640&y=0"), Point{640, 0}},
+        PointCase{"Fractions", QStringLiteral("y=-3.5&x=0.25"), Point{0.25, -3.5}},
+        PointCase{"Exponent", QStringLiteral("x=1e3&y=2E-1"), Point{1000, 0.2}},
+        PointCase{"HugeButFinite", QStringLiteral("x=1e308&y=-1.7e308"), Point{1e308, -1.7e308}},
+        PointCase{"NanX", QStringLiteral("x=nan&y=0"), std::nullopt},
+        PointCase{"NanInCapitals", QStringLiteral("x=1&y=NaN"), std::nullopt},
+        PointCase{"NegativeNan", QStringLiteral("x=-nan&y=1"), std::nullopt},
+        PointCase{"Infinity", QStringLiteral("x=inf&y=0"), std::nullopt},
+        PointCase{"NegativeInfinity", QStringLiteral("x=0&y=-inf"), std::nullopt},
+        PointCase{"PlusInfinitySpelledOut", QStringLiteral("x=+infinity&y=0"), std::nullopt},
+        PointCase{"OverflowsToInfinity", QStringLiteral("x=1e309&y=0"), std::nullopt},
+        PointCase{"NegativeOverflow", QStringLiteral("x=0&y=-2e308"), std::nullopt},
+        PointCase{"NotANumber", QStringLiteral("x=64px&y=0"), std::nullopt},
+        PointCase{"Spaced", QStringLiteral("x=%2064&y=0"), std::nullopt},
+        PointCase{"Empty", QStringLiteral("x=&y=0"), std::nullopt},
+        PointCase{"OnlyX", QStringLiteral("x=1"), std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // "corvella://new?path=/A1.app&path=/A2.app&…" with `count` path items.
 QString urlWithPaths(qsizetype count) {
