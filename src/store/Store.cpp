@@ -447,6 +447,11 @@ void Store::reconcile() {
     Launchers::ensureNewGroup();
     const QList<AppGroup> usable = groups();
     Launchers::removeStrays(usable);
+    // Launchers of groups that never reached the file, as a create killed before its save leaves.
+    // Only while the lock keeps every other writer out (a create elsewhere writes its launcher
+    // before its save) and the file was read: the groups of an unreadable file keep theirs.
+    if (!lockFailure && !setAsideUnreadableFile)
+        Launchers::removeOrphans(list);
     bool docked = false;
     for (const AppGroup& group : usable) {
         Launchers::ensure(group);
