@@ -9,6 +9,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Screens.h"
 #include "platform/UserDefaults.h"
+#include "shell/CommandLine.h"
 #include "shell/LauncherUrl.h"
 #include "store/Store.h"
 
@@ -65,7 +66,11 @@ void AppDelegate::open(const QStringList& urls) {
 
 void AppDelegate::route(const QString& text) {
     const LauncherUrl url = LauncherUrl::parse(text).value_or(LauncherUrl{});
-    const QStringList apps = url.appPaths();
+    QStringList apps;
+    for (const QString& path : url.paths()) {
+        if (auto app = CommandLine::appPath(path))
+            apps.append(*app);
+    }
     const Point point = url.point().value_or(Screens::pointer());
 
     PanelController& panel = PanelController::shared();

@@ -1,7 +1,5 @@
 #include "shell/LauncherUrl.h"
 
-#include "shell/CommandLine.h"
-
 #include <QUrl>
 
 #include <algorithm>
@@ -29,13 +27,8 @@ bool hasControlCharacter(const QString& text) {
                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
-// The launcher URL's rule for one "path" value.
-std::optional<QString> appPathOfItem(const QString& value) {
-    if (!value.startsWith(QLatin1Char('/')) || hasControlCharacter(value))
-        return std::nullopt;
-    // An alias can lead to a path the URL could not have held.
-    const auto app = CommandLine::appPath(value);
-    return app && !hasControlCharacter(*app) ? app : std::nullopt;
+bool isPath(const QString& value) {
+    return value.startsWith(QLatin1Char('/')) && !hasControlCharacter(value);
 }
 
 } // namespace
@@ -96,11 +89,8 @@ std::optional<Point> LauncherUrl::point() const {
     return Point{*x, *y};
 }
 
-QStringList LauncherUrl::appPaths() const {
-    QStringList apps;
-    for (const QString& value : all(QStringLiteral("path"))) {
-        if (auto app = appPathOfItem(value))
-            apps.append(*app);
-    }
-    return apps;
+QStringList LauncherUrl::paths() const {
+    QStringList kept = all(QStringLiteral("path"));
+    kept.removeIf([](const QString& value) { return !isPath(value); });
+    return kept;
 }

@@ -32,9 +32,9 @@ struct LauncherUrl {
     // nothing otherwise ("nan", "inf", "12px", absent), and the caller uses the pointer.
     std::optional<Point> point() const;
 
-    // The applications among the "path" items, in order, duplicates kept: aliases resolved, the
-    // result standardised. A "path" is an absolute path by definition (the launcher and the drop
-    // loader send nothing else), so a relative one, or one holding a control character, is
-    // dropped like one that is not an app.
-    QStringList appPaths() const;
+    // The values of the "path" items that are paths by the URL's definition, in order: absolute
+    // and free of control characters (C0, DEL, C1). The launcher and the drop loader send
+    // nothing else, so a relative value, or one holding a line break, is dropped like a file
+    // that is not an app, never taken from the program's current folder.
+    QStringList paths() const;
 };

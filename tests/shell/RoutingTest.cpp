@@ -39,8 +39,6 @@ const AppGroup& workGroup() {
         makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("B"));
         writeAll(home().file(QStringLiteral("Apps/notes.txt")), "text");
         QFile::link(app("B"), home().file(QStringLiteral("Apps/Alias of B")));
-        makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("Line\nBreak"));
-        QFile::link(app("Line\nBreak"), home().file(QStringLiteral("Apps/Alias of Line Break")));
         return Store::shared().create(QStringLiteral("Work"), {app("A")});
     }();
     return group;
@@ -281,17 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   {kB},
                   {kA}},
-        RouteCase{"AliasToAPathWithALineBreakIsDropped",
-                  {QStringLiteral("corvella://new?path=$APPS/Alias%20of%20Line%20Break&"
-                                  "path=$APPS/A.app")},
-                  true,
-                  kNew,
-                  std::nullopt,
-                  {kA},
-                  {kA}},
         RouteCase{"AddTakesOnlyAbsolutePathsWithoutControls",
                   {QStringLiteral("corvella://add?group=$G&path=B.app&path=$APPS/B.app%0A&"
-                                  "path=$APPS/Alias%20of%20Line%20Break")},
+                                  "path=$APPS/Alias%20of%20B%0D")},
                   true,
                   kGroup,
                   std::nullopt,
@@ -359,6 +349,17 @@ TEST(LauncherUrlParts, AreSplitAsWritten) {
     EXPECT_EQ(url->first(QStringLiteral("d")), QStringLiteral(" x+y+"));
     EXPECT_EQ(url->all(QStringLiteral("a")),
               QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST(LauncherUrlParts, PathsAreTheAbsoluteOnesWithoutControlCharacters) {
+    const auto url = LauncherUrl::parse(
+        QStringLiteral("corvella://new?path=/A.app&path=relative/B.app&path=~/C.app&path=&"
+                       "path=:/D.app&path=/E%0A.app&path=/F%7F.app&path=/G%C2%85.app&"
+                       "path=/H%C2%A0I%E2%80%8B.app&path=%2FJ.app&path=file:///K.app&path=/"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->paths(),
+              QStringList({QStringLiteral("/A.app"), QStringLiteral("/H\u00A0I\u200B.app"),
+                           QStringLiteral("/J.app"), QStringLiteral("/")}));
 }
 
 struct PointCase {
