@@ -2,6 +2,7 @@
 // platform, in one temporary HOME for the whole program (the store and the panel are the
 // program's single shared objects).
 #include "panel/PanelController.h"
+#include "panel/PanelPlacement.h"
 #include "platform/AppBundle.h"
 #include "platform/Screens.h"
 #include "shell/AppDelegate.h"
@@ -12,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +300,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {kA, kB}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The placement clamps any finite anchor into the screen, so only values that are not finite
+// need refusing: no huge one overflows into the panel's frame.
+TEST(Placement, AnyPointAUrlCarriesPutsThePanelOnTheScreen) {
+    const Rect screen{0, 0, 1440, 900};
+    const Rect visible{0, 70, 1440, 805};
+    for (const char* query : {"x=1e308&y=-1e308", "x=-1.7e308&y=1.7e308", "x=640&y=0"}) {
+        for (const char* orientation : {"bottom", "left", "right"}) {
+            const auto point =
+                LauncherUrl::parse(QStringLiteral("corvella://show?") + QLatin1String(query))
+                    ->point();
+            ASSERT_TRUE(point) << query;
+            PanelPlacement::DockGeometry dock;
+            dock.orientation = QLatin1String(orientation);
+            const Rect frame =
+                PanelPlacement::frame(Size{300, 200}, *point, {{screen, visible}}, 0, dock);
+            EXPECT_TRUE(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX() &&
+                        frame.minY() >= screen.minY() && frame.maxY() <= visible.maxY())
+                << query << " " << orientation << ": " << frame.x << "," << frame.y;
+        }
+    }
+}
 
 TEST(Toggle, AShowRightAfterAnOutsideCloseOfThatGroupIsTheSameClick) {
     const AppGroup work = workGroup();
