@@ -346,6 +346,38 @@ void removeQuietly(const QString& path) {
     fs::remove_all(native(path), ignored);
 }
 
+// The group id a bundle in the groups folder stands for: its CVGroupID, when that is an id and
+// the bundle's identifier is that group's.
+std::optional<QString> carriedGroupID(const QString& bundle) {
+    const std::optional<Plist> info = bundleInfo(bundle);
+    const auto id = infoString(info, "CVGroupID");
+    if (!id || !GroupNames::isValidID(*id) ||
+        infoString(info, "CFBundleIdentifier") != GroupNames::bundleID(*id))
+        return std::nullopt;
+    return id;
+}
+
+// The bundles below the groups folder that may be strays or orphans: named as bundles, not
+// links, and not the launcher of one of these groups (ensure rewrites that one, whatever it
+// holds).
+QStringList candidateBundles(const QList<AppGroup>& groups) {
+    const QString folder = Paths::groups();
+    QSet<QString> launcherPaths;
+    for (const AppGroup& group : groups) {
+        if (GroupNames::isActionable(group))
+            launcherPaths.insert(GroupNames::launcherPath(group.name));
+    }
+    QStringList bundles;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        if (entry.endsWith(QLatin1String(".app")) && !launcherPaths.contains(path) && !isLink(path))
+            bundles.append(path);
+    }
+    return bundles;
+}
+
 } // namespace
 
 void ensure(const AppGroup& group) {
@@ -407,29 +439,20 @@ std::optional<QString> stepAside(const QString& bundle, const AppGroup& group) {
 
 void removeStrays(const QList<AppGroup>& groups) {
     const QString folder = Paths::groups();
-    QSet<QString> launcherPaths;
-    QHash<QString, QString> launcherOfID;
-    for (const AppGroup& group : groups) {
-        if (!GroupNames::isActionable(group))
-            continue;
-        launcherPaths.insert(GroupNames::launcherPath(group.name));
-        launcherOfID.insert(group.id, GroupNames::launcherPath(group.name));
-    }
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                        QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        const QString path = folder + QLatin1Char('/') + entry;
-        if (isTemporaryName(entry)) {
-            removeQuietly(path);
-            continue;
-        }
-        // Another group's current bundle is never a stray, whatever it holds: ensure rewrites it.
-        if (!entry.endsWith(QLatin1String(".app")) || launcherPaths.contains(path) || isLink(path))
-            continue;
-        const std::optional<Plist> info = bundleInfo(path);
-        const auto id = infoString(info, "CVGroupID");
-        if (!id || !launcherOfID.contains(*id) ||
-            infoString(info, "CFBundleIdentifier") != GroupNames::bundleID(*id))
+        if (isTemporaryName(entry))
+            removeQuietly(folder + QLatin1Char('/') + entry);
+    }
+    QHash<QString, QString> launcherOfID;
+    for (const AppGroup& group : groups) {
+        if (GroupNames::isActionable(group))
+            launcherOfID.insert(group.id, GroupNames::launcherPath(group.name));
+    }
+    for (const QString& path : candidateBundles(groups)) {
+        const auto id = carriedGroupID(path);
+        if (!id || !launcherOfID.contains(*id))
             continue;
         if (!Paths::rootOverride())
             LaunchServices::unregisterBundle(path);
@@ -438,6 +461,22 @@ void removeStrays(const QList<AppGroup>& groups) {
         const QString current = launcherOfID.value(*id);
         if (!Paths::rootOverride() && existsAt(current))
             LaunchServices::registerBundle(current);
+    }
+}
+
+void removeOrphans(const QList<AppGroup>& records) {
+    QSet<QString> ids;
+    for (const AppGroup& record : records)
+        ids.insert(record.id);
+    for (const QString& path : candidateBundles(records)) {
+        const auto id = carriedGroupID(path);
+        if (!id || ids.contains(*id))
+            continue;
+        // Removed outright, as strays are: the bundle is only what a create wrote for a group
+        // that never came to be, nothing the user made or deleted.
+        if (!Paths::rootOverride())
+            LaunchServices::unregisterBundle(path);
+        removeQuietly(path);
     }
 }
 

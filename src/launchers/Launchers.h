@@ -50,6 +50,14 @@ std::optional<QString> stepAside(const QString& bundle, const AppGroup& group);
 // that carry one of these groups' ids under a name that is not that group's launcher path.
 void removeStrays(const QList<AppGroup>& groups);
 
+// Removes outright, and unregisters, every bundle in the groups folder that carries a group's
+// identity (a CVGroupID and the identifier "com.qorm.corvella.group." + that id) for an id that
+// none of `records` has: a create killed after writing its launcher and before saving the groups
+// file leaves one. `records` are all the groups file's records, usable or not. Anything without
+// that identity (the user's own files, links, the + button's bundle, a foreign or unreadable
+// Info.plist) and whatever stands at a group's launcher path are left as they are.
+void removeOrphans(const QList<AppGroup>& records);
+
 // Removes the group's bundle: to the Trash, or outright while the launcher root is overridden
 // (a sandbox, whose bundles must not fill the user's Trash). Only a link, or a bundle of this
 // group, is ever removed; something else standing at the path is left alone. Reports nothing.

@@ -1,7 +1,9 @@
 #include "platform/NameKey.h"
 
+#include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <vector>
 
@@ -46,16 +48,63 @@ QString folded(const QString& text) {
     });
 }
 
+// Calls `visit` with each code point of the text and the index of its first unit; an unpaired
+// surrogate is a code point of its own.
+template <typename Visit> void forEachCodePoint(const QString& text, Visit visit) {
+    const UChar* data = units(text);
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U16_NEXT(data, i, length, c);
+        if (!visit(c, start, i - start))
+            return;
+    }
+}
+
+bool isIgnorable(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+QString withoutIgnorables(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    forEachCodePoint(text, [&](UChar32 c, int32_t start, int32_t size) {
+        if (!isIgnorable(c))
+            kept.append(QStringView(text).mid(start, size));
+        return true;
+    });
+    return kept;
+}
+
 } // namespace
 
 namespace NameKey {
 
 QString of(const QString& name) {
-    return nfc(folded(nfc(name)));
+    return nfc(folded(nfc(withoutIgnorables(name))));
 }
 
 bool same(const QString& a, const QString& b) {
     return a == b || of(a) == of(b);
+}
+
+bool isInvisible(const QString& text) {
+    bool invisible = true;
+    forEachCodePoint(text, [&](UChar32 c, int32_t, int32_t) {
+        invisible = QChar::isSpace(static_cast<char32_t>(c)) || isIgnorable(c);
+        return invisible;
+    });
+    return invisible;
+}
+
+bool hasBidiControl(const QString& text) {
+    bool found = false;
+    forEachCodePoint(text, [&](UChar32 c, int32_t, int32_t) {
+        found = u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL);
+        return !found;
+    });
+    return found;
 }
 
 } // namespace NameKey

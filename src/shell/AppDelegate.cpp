@@ -19,15 +19,6 @@ namespace {
 
 const QString kDidFirstRun = QStringLiteral("didFirstRun");
 
-// A number, and only a number, as the whole value.
-std::optional<double> coordinate(const std::optional<QString>& value) {
-    if (!value || value->isEmpty() || value->front().isSpace() || value->back().isSpace())
-        return std::nullopt;
-    bool ok = false;
-    const double number = value->toDouble(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
 } // namespace
 
 AppDelegate::AppDelegate() = default;
@@ -76,15 +67,11 @@ void AppDelegate::open(const QStringList& urls) {
 void AppDelegate::route(const QString& text) {
     const LauncherUrl url = LauncherUrl::parse(text).value_or(LauncherUrl{});
     QStringList apps;
-    for (const QString& path : url.all(QStringLiteral("path"))) {
+    for (const QString& path : url.paths()) {
         if (auto app = CommandLine::appPath(path))
             apps.append(*app);
     }
-    Point point = Screens::pointer();
-    const auto x = coordinate(url.first(QStringLiteral("x")));
-    const auto y = coordinate(url.first(QStringLiteral("y")));
-    if (x && y)
-        point = {*x, *y};
+    const Point point = url.point().value_or(Screens::pointer());
 
     PanelController& panel = PanelController::shared();
     const auto group = url.first(QStringLiteral("group"));

@@ -2,10 +2,33 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString decoded(QStringView text) {
     return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// A number, and only a number, as the whole value. Qt reads "nan" and "inf" as numbers, but no
+// point lies there.
+std::optional<double> coordinate(const std::optional<QString>& value) {
+    if (!value || value->isEmpty() || value->front().isSpace() || value->back().isSpace())
+        return std::nullopt;
+    bool ok = false;
+    const double number = value->toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+// C0, DEL and C1.
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool isPath(const QString& value) {
+    return value.startsWith(QLatin1Char('/')) && !hasControlCharacter(value);
 }
 
 } // namespace
@@ -56,4 +79,18 @@ QStringList LauncherUrl::all(const QString& name) const {
             values.append(value);
     }
     return values;
+}
+
+std::optional<Point> LauncherUrl::point() const {
+    const auto x = coordinate(first(QStringLiteral("x")));
+    const auto y = coordinate(first(QStringLiteral("y")));
+    if (!x || !y)
+        return std::nullopt;
+    return Point{*x, *y};
+}
+
+QStringList LauncherUrl::paths() const {
+    QStringList kept = all(QStringLiteral("path"));
+    kept.removeIf([](const QString& value) { return !isPath(value); });
+    return kept;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -24,4 +27,14 @@ struct LauncherUrl {
     // The value of the first item with that name.
     std::optional<QString> first(const QString& name) const;
     QStringList all(const QString& name) const;
+
+    // The first "x" and "y" as a point, when each is a finite number written as the whole value;
+    // nothing otherwise ("nan", "inf", "12px", absent), and the caller uses the pointer.
+    std::optional<Point> point() const;
+
+    // The values of the "path" items that are paths by the URL's definition, in order: absolute
+    // and free of control characters (C0, DEL, C1). The launcher and the drop loader send
+    // nothing else, so a relative value, or one holding a line break, is dropped like a file
+    // that is not an app, never taken from the program's current folder.
+    QStringList paths() const;
 };

@@ -249,11 +249,13 @@ QStringList Store::unique(const QStringList& paths) {
 std::optional<QString> Store::validate(const QString& name,
                                        const std::optional<QString>& excluding) const {
     const QString cleaned = cleanName(name);
-    if (cleaned.isEmpty())
+    // A name of zero-width characters alone would show as an empty header and an unlabelled tile.
+    if (NameKey::isInvisible(cleaned))
         return QStringLiteral("Enter a name first");
     if (cleaned.startsWith(QLatin1Char('.')))
         return QStringLiteral("A name can't start with a dot");
-    if (GroupNames::hasForbiddenCharacter(cleaned))
+    // Bidirectional controls let a name show as another ("ppa.liaM" as "Mail.app").
+    if (GroupNames::hasForbiddenCharacter(cleaned) || NameKey::hasBidiControl(cleaned))
         return QStringLiteral("A name can't contain control characters or line breaks");
     if (perceivedLength(cleaned) > kMaxNameLength)
         return QStringLiteral("Keep the name under 40 characters");
@@ -445,6 +447,11 @@ void Store::reconcile() {
     Launchers::ensureNewGroup();
     const QList<AppGroup> usable = groups();
     Launchers::removeStrays(usable);
+    // Launchers of groups that never reached the file, as a create killed before its save leaves.
+    // Only while the lock keeps every other writer out (a create elsewhere writes its launcher
+    // before its save) and the file was read: the groups of an unreadable file keep theirs.
+    if (!lockFailure && !setAsideUnreadableFile)
+        Launchers::removeOrphans(list);
     bool docked = false;
     for (const AppGroup& group : usable) {
         Launchers::ensure(group);

@@ -47,7 +47,7 @@ int settingOr(const char* name, int fallback) {
 
 // The program in a process group of its own, so a kill takes the tools it started with it (a
 // signing tool left running would go on writing into the bundle after the kill).
-std::unique_ptr<QProcess> launch(const QStringList& args) {
+std::unique_ptr<QProcess> launch(const QStringList& args, const QString& program = kProgram) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -55,7 +55,7 @@ std::unique_ptr<QProcess> launch(const QStringList& args) {
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(kProgram, args);
+    process->start(program, args);
     EXPECT_TRUE(process->waitForStarted(10000));
     return process;
 }
@@ -209,6 +209,28 @@ class KillTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // A launcher that stands for a group the file lacks: what a create killed after writing its
+    // launcher and before saving the file leaves, and what the next start must remove.
+    static std::optional<QString> orphanProblem(const QList<AppGroup>& groups) {
+        QStringList ids;
+        for (const AppGroup& group : groups)
+            ids.append(group.id);
+        const QStringList entries =
+            QDir(Paths::groups())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            const std::optional<Plist> info =
+                Plist::readFile(Paths::groups() + QLatin1Char('/') + entry +
+                                QStringLiteral("/Contents/Info.plist"));
+            const auto id = info ? PlistNode::string(PlistNode::member(info->get(), "CVGroupID"))
+                                 : std::nullopt;
+            if (id && !ids.contains(*id))
+                return QStringLiteral("%1 stands for the group %2, which the file lacks")
+                    .arg(entry, *id);
+        }
+        return std::nullopt;
+    }
+
     // Makes every launcher outdated, so the next start writes them all again.
     void outdateLaunchers(const QList<AppGroup>& groups) const {
         for (const AppGroup& group : groups) {
@@ -342,6 +364,8 @@ TEST_F(KillTest, EveryKillLeavesWholeFilesAndTheNextStartRepairsTheLaunchers) {
             << where.toStdString() << ": the start changed the groups file";
         if (const auto problem = launcherProblem(*repaired))
             FAIL() << where.toStdString() << ": after the next start " << problem->toStdString();
+        if (const auto problem = orphanProblem(*repaired))
+            FAIL() << where.toStdString() << ": after the next start " << problem->toStdString();
         if (const auto problem = dockProblem())
             FAIL() << where.toStdString() << ": after the next start " << problem->toStdString();
     }
@@ -359,6 +383,54 @@ TEST_F(KillTest, EveryKillLeavesWholeFilesAndTheNextStartRepairsTheLaunchers) {
             .arg(seed)
             .arg(QString::number(clock.elapsed() / 1000.0, 'f', 1));
     std::fputs(summary.toUtf8().constData(), stdout);
+}
+
+// A copy of the program whose signing tool never returns: a create in it stops after writing its
+// launcher's Info.plist and before saving the groups file, every time.
+QString programWhoseSigningHangs(const TempHome& home) {
+    const QString bundle = home.file(QStringLiteral("Hanging.app/Contents"));
+    QDir().mkpath(bundle + QStringLiteral("/MacOS"));
+    QDir().mkpath(bundle + QStringLiteral("/Helpers"));
+    for (const char* name : {"Corvella", "CorvellaLauncher"})
+        QFile::copy(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/") + QLatin1String(name),
+                    bundle + QStringLiteral("/MacOS/") + QLatin1String(name));
+    const QString tool = bundle + QStringLiteral("/Helpers/codesign");
+    writeAll(tool, "#!/bin/sh\nexec sleep 3600\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
+    return bundle + QStringLiteral("/MacOS/Corvella");
+}
+
+TEST_F(KillTest, TheNextStartRemovesTheLauncherOfACreateKilledBeforeItsSave) {
+    auto first = launch({QStringLiteral("--create"), QStringLiteral("Work"), apps[0]});
+    ASSERT_TRUE(finishes(*first));
+    ASSERT_TRUE(startOnce());
+    const QByteArray file = readAll(Paths::groupsFile());
+    const QString ghost = GroupNames::launcherPath(QStringLiteral("Ghost"));
+
+    auto killed = launch({QStringLiteral("--create"), QStringLiteral("Ghost"), apps[1]},
+                         programWhoseSigningHangs(home));
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(ghost + QStringLiteral("/Contents/Info.plist")) &&
+           !deadline.hasExpired() && killed->state() == QProcess::Running)
+        QThread::msleep(10);
+    ASSERT_TRUE(killGroup(*killed)) << "the create ended by itself";
+    const std::optional<Plist> info =
+        Plist::readFile(ghost + QStringLiteral("/Contents/Info.plist"));
+    ASSERT_TRUE(info);
+    const auto id = PlistNode::string(PlistNode::member(info->get(), "CVGroupID"));
+    ASSERT_TRUE(id && GroupNames::isValidID(*id));
+    ASSERT_EQ(readAll(Paths::groupsFile()), file) << "the kill came after the save";
+    ASSERT_TRUE(orphanProblem(*groupsInFile()));
+
+    ASSERT_TRUE(startOnce());
+    EXPECT_FALSE(QFileInfo::exists(ghost));
+    EXPECT_EQ(
+        QDir(Paths::groups()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({QStringLiteral("Work.app")}));
+    EXPECT_FALSE(orphanProblem(*groupsInFile()));
+    EXPECT_EQ(readAll(Paths::groupsFile()), file);
+    EXPECT_FALSE(launcherProblem(*groupsInFile()));
+    EXPECT_FALSE(dockProblem());
 }
 
 } // namespace

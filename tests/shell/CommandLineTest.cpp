@@ -151,7 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LineBreakInName", args({"--create", "Work\nPlay"}),
                     QStringLiteral("A name can't contain control characters or line breaks")},
         FailureCase{"TerminalColoursInName", args({"--rename", "Work", "\x1b[31mRed"}),
-                    QStringLiteral("A name can't contain control characters or line breaks")}),
+                    QStringLiteral("A name can't contain control characters or line breaks")},
+        FailureCase{"ZeroWidthName", args({"--create", "\u200B\u2060\u00AD"}),
+                    QStringLiteral("Enter a name first")},
+        FailureCase{"ByteOrderMarkName", args({"--create", " \uFEFF "}),
+                    QStringLiteral("Enter a name first")},
+        FailureCase{"RightToLeftOverrideName", args({"--create", "\u202Eppa.liaM"}),
+                    QStringLiteral("A name can't contain control characters or line breaks")},
+        FailureCase{"RenameToARightToLeftIsolate", args({"--rename", "Work", "\u2067Play"}),
+                    QStringLiteral("A name can't contain control characters or line breaks")},
+        FailureCase{"LeftToRightMarkName", args({"--create", "Play\u200E"}),
+                    QStringLiteral("A name can't contain control characters or line breaks")},
+        FailureCase{"DuplicateWithZeroWidthSpace", args({"--create", "Work\u200B"}),
+                    QStringLiteral("You already have a group called Work\u200B")},
+        FailureCase{"DuplicateWithWordJoinerOtherCase", args({"--create", "W\u2060ORK"}),
+                    QStringLiteral("You already have a group called W\u2060ORK")}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Words that Qt reads as its own options when it is handed the arguments.

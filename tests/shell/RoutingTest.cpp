@@ -2,6 +2,7 @@
 // platform, in one temporary HOME for the whole program (the store and the panel are the
 // program's single shared objects).
 #include "panel/PanelController.h"
+#include "panel/PanelPlacement.h"
 #include "platform/AppBundle.h"
 #include "platform/Screens.h"
 #include "shell/AppDelegate.h"
@@ -12,7 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +63,12 @@ class Routing : public ::testing::TestWithParam<RouteCase> {
   protected:
     void SetUp() override {
         work = workGroup();
-        if (Store::shared().group(work.id)->apps.contains(app("B")))
-            Store::shared().remove(app("B"), work.id);
+        // Whatever an earlier case added goes, even one that went wrong.
+        const QStringList apps = Store::shared().group(work.id)->apps;
+        for (const QString& path : apps) {
+            if (path != app("A"))
+                Store::shared().remove(path, work.id);
+        }
         PanelController& panel = PanelController::shared();
         panel.close(false);
         panel.justClosed(QString());
@@ -222,6 +230,67 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   {},
                   {kA}},
+        RouteCase{"NanXUsesThePointer",
+                  {QStringLiteral("corvella://show?x=nan&y=0&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"InfiniteYUsesThePointer",
+                  {QStringLiteral("corvella://show?x=5&y=-inf&group=$G")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"OverflowingXUsesThePointer",
+                  {QStringLiteral("corvella://new?x=1e400&y=6")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"HugeFinitePointIsKept",
+                  {QStringLiteral("corvella://show?x=1e308&y=-1e308&group=$G")},
+                  true,
+                  kGroup,
+                  Point{1e308, -1e308},
+                  {},
+                  {kA}},
+        RouteCase{"RelativePathsAreDropped",
+                  {QStringLiteral("corvella://new?path=relative/A.app&path=$APPS/B.app&"
+                                  "path=~/A.app&path=A.app&path=./A.app&path=../Apps/A.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kB},
+                  {kA}},
+        RouteCase{"QtResourcePathIsNoPath",
+                  {QStringLiteral("corvella://new?path=:/A.app&path=$APPS/A.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kA},
+                  {kA}},
+        RouteCase{"PathsWithControlCharactersAreDropped",
+                  {QStringLiteral("corvella://new?path=$APPS/Line%0ABreak.app&"
+                                  "path=$APPS/Tab%09.app&path=$APPS/Nul%00.app&"
+                                  "path=$APPS/Delete%7F.app&path=$APPS/NextLine%C2%85.app&"
+                                  "path=$APPS/Csi%C2%9B31m.app&path=$APPS/B.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kB},
+                  {kA}},
+        RouteCase{"AddTakesOnlyAbsolutePathsWithoutControls",
+                  {QStringLiteral("corvella://add?group=$G&path=B.app&path=$APPS/B.app%0A&"
+                                  "path=$APPS/Alias%20of%20B%0D")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
         RouteCase{"ShowThenAddInOneDelivery",
                   {QStringLiteral("corvella://new"),
                    QStringLiteral("corvella://add?group=$G&x=7&y=8&path=$APPS/B.app")},
@@ -231,6 +300,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {kA, kB}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The placement clamps any finite anchor into the screen, so only values that are not finite
+// need refusing: no huge one overflows into the panel's frame.
+TEST(Placement, AnyPointAUrlCarriesPutsThePanelOnTheScreen) {
+    const Rect screen{0, 0, 1440, 900};
+    const Rect visible{0, 70, 1440, 805};
+    for (const char* query : {"x=1e308&y=-1e308", "x=-1.7e308&y=1.7e308", "x=640&y=0"}) {
+        for (const char* orientation : {"bottom", "left", "right"}) {
+            const auto point =
+                LauncherUrl::parse(QStringLiteral("corvella://show?") + QLatin1String(query))
+                    ->point();
+            ASSERT_TRUE(point) << query;
+            PanelPlacement::DockGeometry dock;
+            dock.orientation = QLatin1String(orientation);
+            const Rect frame =
+                PanelPlacement::frame(Size{300, 200}, *point, {{screen, visible}}, 0, dock);
+            EXPECT_TRUE(frame.minX() >= visible.minX() && frame.maxX() <= visible.maxX() &&
+                        frame.minY() >= screen.minY() && frame.maxY() <= visible.maxY())
+                << query << " " << orientation << ": " << frame.x << "," << frame.y;
+        }
+    }
+}
 
 TEST(Toggle, AShowRightAfterAnOutsideCloseOfThatGroupIsTheSameClick) {
     const AppGroup work = workGroup();
@@ -285,6 +376,58 @@ TEST(LauncherUrlParts, AreSplitAsWritten) {
     EXPECT_EQ(url->all(QStringLiteral("a")),
               QStringList({QStringLiteral("1"), QStringLiteral("2")}));
 }
+
+TEST(LauncherUrlParts, PathsAreTheAbsoluteOnesWithoutControlCharacters) {
+    const auto url = LauncherUrl::parse(
+        QStringLiteral("corvella://new?path=/A.app&path=relative/B.app&path=~/C.app&path=&"
+                       "path=:/D.app&path=/E%0A.app&path=/F%7F.app&path=/G%C2%85.app&"
+                       "path=/H%C2%A0I%E2%80%8B.app&path=%2FJ.app&path=file:///K.app&path=/"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->paths(),
+              QStringList({QStringLiteral("/A.app"), QStringLiteral("/H\u00A0I\u200B.app"),
+                           QStringLiteral("/J.app"), QStringLiteral("/")}));
+}
+
+struct PointCase {
+    const char* name;
+    QString query;
+    std::optional<Point> point;
+    friend void PrintTo(const PointCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LauncherUrlPoint : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(LauncherUrlPoint, IsTwoFiniteNumbersOrNothing) {
+    const auto url = LauncherUrl::parse(QStringLiteral("corvella://show?") + GetParam().query);
+    ASSERT_TRUE(url);
+    const std::optional<Point> point = url->point();
+    ASSERT_EQ(point.has_value(), GetParam().point.has_value());
+    if (point) {
+        EXPECT_EQ(point->x, GetParam().point->x);
+        EXPECT_EQ(point->y, GetParam().point->y);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, LauncherUrlPoint,
+    ::testing::Values(
+        PointCase{"Whole", QStringLiteral("x=640&y=0"), Point{640, 0}},
+        PointCase{"Fractions", QStringLiteral("y=-3.5&x=0.25"), Point{0.25, -3.5}},
+        PointCase{"Exponent", QStringLiteral("x=1e3&y=2E-1"), Point{1000, 0.2}},
+        PointCase{"HugeButFinite", QStringLiteral("x=1e308&y=-1.7e308"), Point{1e308, -1.7e308}},
+        PointCase{"NanX", QStringLiteral("x=nan&y=0"), std::nullopt},
+        PointCase{"NanInCapitals", QStringLiteral("x=1&y=NaN"), std::nullopt},
+        PointCase{"NegativeNan", QStringLiteral("x=-nan&y=1"), std::nullopt},
+        PointCase{"Infinity", QStringLiteral("x=inf&y=0"), std::nullopt},
+        PointCase{"NegativeInfinity", QStringLiteral("x=0&y=-inf"), std::nullopt},
+        PointCase{"PlusInfinitySpelledOut", QStringLiteral("x=+infinity&y=0"), std::nullopt},
+        PointCase{"OverflowsToInfinity", QStringLiteral("x=1e309&y=0"), std::nullopt},
+        PointCase{"NegativeOverflow", QStringLiteral("x=0&y=-2e308"), std::nullopt},
+        PointCase{"NotANumber", QStringLiteral("x=64px&y=0"), std::nullopt},
+        PointCase{"Spaced", QStringLiteral("x=%2064&y=0"), std::nullopt},
+        PointCase{"Empty", QStringLiteral("x=&y=0"), std::nullopt},
+        PointCase{"OnlyX", QStringLiteral("x=1"), std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // "corvella://new?path=/A1.app&path=/A2.app&…" with `count` path items.
 QString urlWithPaths(qsizetype count) {

@@ -42,6 +42,7 @@ const QString kDecomposedE = QStringLiteral("e\u0301");
 const QString kTooLongForAFile =
     QStringLiteral("That name is too long for a file name. Try fewer or simpler characters");
 const QString kControl = QStringLiteral("A name can't contain control characters or line breaks");
+const QString kEmpty = QStringLiteral("Enter a name first");
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameRules,
@@ -95,7 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DuplicateFullCaseFolding", QStringLiteral("STRASSE"), false,
                  QStringLiteral("You already have a group called STRASSE")},
         NameCase{"PlusNameDecomposedCase", QStringLiteral("NEW GROUP"), false,
-                 QStringLiteral("That name belongs to the + button")}),
+                 QStringLiteral("That name belongs to the + button")},
+        // Characters that draw nothing: a name of them alone is no name.
+        NameCase{"ZeroWidthSpaceOnly", QStringLiteral("\u200B"), false, kEmpty},
+        NameCase{"DefaultIgnorablesOnly", QStringLiteral("\u200B\u200D\u00AD\uFEFF\u2060"), false,
+                 kEmpty},
+        NameCase{"IgnorablesBetweenSpaces", QStringLiteral(" \u200B \u2060\u3000\u200C "), false,
+                 kEmpty},
+        NameCase{"HangulFillerOnly", QStringLiteral("\u3164\u3164"), false, kEmpty},
+        NameCase{"VariationSelectorsOnly", QStringLiteral("\uFE0F\U000E0100"), false, kEmpty},
+        NameCase{"BidiMarkOnly", QStringLiteral("\u200F"), false, kEmpty},
+        NameCase{"OneVisibleCharacterAmongIgnorables", QStringLiteral("\u200Bx\u200B"), false,
+                 QString()},
+        // Bidirectional controls let a name show as another.
+        NameCase{"RightToLeftOverride", QStringLiteral("\u202Eppa.liaM"), false, kControl},
+        NameCase{"LeftToRightOverride", QStringLiteral("Mail\u202D.app"), false, kControl},
+        NameCase{"RightToLeftEmbedding", QStringLiteral("a\u202Bb"), false, kControl},
+        NameCase{"LeftToRightEmbedding", QStringLiteral("a\u202Ab"), false, kControl},
+        NameCase{"PopDirectionalFormatting", QStringLiteral("ab\u202C"), false, kControl},
+        NameCase{"LeftToRightIsolate", QStringLiteral("a\u2066b"), false, kControl},
+        NameCase{"RightToLeftIsolate", QStringLiteral("\u2067ppa.liaM\u2069"), false, kControl},
+        NameCase{"FirstStrongIsolate", QStringLiteral("a\u2068b"), false, kControl},
+        NameCase{"PopDirectionalIsolate", QStringLiteral("ab\u2069"), false, kControl},
+        NameCase{"LeftToRightMark", QStringLiteral("Work\u200E"), false, kControl},
+        NameCase{"RightToLeftMark", QStringLiteral("1\u200F.2"), false, kControl},
+        NameCase{"ArabicLetterMark", QStringLiteral("a\u061Cb"), false, kControl},
+        NameCase{"RightToLeftLettersNeedNoControl",
+                 QStringLiteral("\u05E2\u05D1\u05D5\u05D3\u05D4 2"), false, QString()},
+        // Duplicates are found without the characters that draw nothing.
+        NameCase{"DuplicateWithZeroWidthSpace", QStringLiteral("Video - Tools\u200B"), false,
+                 QStringLiteral("You already have a group called Video - Tools\u200B")},
+        NameCase{"DuplicateWithSoftHyphenAndJoiner", QStringLiteral("Caf\u00AD\u200D\u00E9"), false,
+                 QStringLiteral("You already have a group called Caf\u00AD\u200D\u00E9")},
+        NameCase{"DuplicateWithWordJoinerAndFolding", QStringLiteral("STRA\u2060SSE\uFEFF"), false,
+                 QStringLiteral("You already have a group called STRA\u2060SSE\uFEFF")},
+        NameCase{"DuplicateOfItselfWithZeroWidthSpace", QStringLiteral("video\u200B - tools"), true,
+                 QString()},
+        NameCase{"PlusNameWithZeroWidthSpace", QStringLiteral("New\u200B Group"), false,
+                 QStringLiteral("That name belongs to the + button")},
+        NameCase{"NameWithAZeroWidthSpaceBesideNoTwin", QStringLiteral("Work\u200B"), false,
+                 QString()}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NameCleaning, TrimsAndReplacesOnlySlashAndColon) {

@@ -506,6 +506,220 @@ INSTANTIATE_TEST_SUITE_P(
                }}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// What a create killed between writing its launcher and saving the groups file leaves: the
+// group's whole launcher, registered, and no record of the group.
+QString writeOrphan(const QString& id, const QString& name, const QStringList& apps) {
+    Launchers::write(AppGroup{id, name, apps});
+    return GroupNames::launcherPath(name);
+}
+
+QString desktopEntry(const QString& bundleID) {
+    return QDir::homePath() + QStringLiteral("/.local/share/applications/") + bundleID +
+           QStringLiteral(".desktop");
+}
+
+const QString kOrphanID = QStringLiteral("0000beef");
+
+TEST_F(StoreTest, ReconcileRemovesAndUnregistersTheLauncherOfAGroupNoRecordHas) {
+    Store store;
+    const AppGroup work = store.create(QStringLiteral("Work"), {appA});
+    store.reconcile();
+    const QString ghost = writeOrphan(kOrphanID, QStringLiteral("Ghost"), {appB});
+    ASSERT_TRUE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(kOrphanID))));
+    const QByteArray file = readAll(Paths::groupsFile());
+    const QByteArray dock = readAll(dockFile());
+
+    Store().reconcile();
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("Work.app")}));
+    EXPECT_FALSE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(kOrphanID))));
+    EXPECT_TRUE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(work.id))));
+    EXPECT_TRUE(CodeSigning::verify(GroupNames::launcherPath(work.name)));
+    EXPECT_EQ(readAll(Paths::groupsFile()), file);
+    EXPECT_EQ(readAll(dockFile()), dock);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral(".local/share/Trash"))))
+        << "removed, not put in the Trash";
+}
+
+TEST_F(StoreTest, ReconcileRemovesTheLauncherOfAFirstCreateThatNeverSaved) {
+    writeOrphan(kOrphanID, QStringLiteral("Ghost"), {appB});
+    ASSERT_FALSE(QFileInfo::exists(Paths::groupsFile()));
+    Store().reconcile();
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(kOrphanID))));
+    EXPECT_FALSE(QFileInfo::exists(Paths::groupsFile()));
+}
+
+TEST_F(StoreTest, ReconcileRemovesAnOrphanUnderTheNameMark) {
+    Store store;
+    store.create(QStringLiteral("Work"), {appA});
+    store.setPrefix(QStringLiteral("\u2605 "));
+    writeOrphan(kOrphanID, QStringLiteral("Ghost"), {appB});
+    ASSERT_EQ(bundlesIn(Paths::groups()),
+              QStringList({QStringLiteral("\u2605 Ghost.app"), QStringLiteral("\u2605 Work.app")}));
+    store.reconcile();
+    EXPECT_EQ(bundlesIn(Paths::groups()), QStringList({QStringLiteral("\u2605 Work.app")}));
+}
+
+struct Foreign {
+    const char* name;
+    // Makes something in the groups folder and returns its path.
+    std::function<QString(const QString& apps)> make;
+    friend void PrintTo(const Foreign& c, std::ostream* out) { *out << c.name; }
+};
+
+class ForeignInGroupsFolder : public StoreTest, public ::testing::WithParamInterface<Foreign> {};
+
+// Only a bundle with our group identity for an unknown id is an orphan; everything else in the
+// folder, down to the last byte, and every desktop entry stay as they are.
+TEST_P(ForeignInGroupsFolder, IsLeftAsItIsByReconcile) {
+    {
+        Store store;
+        store.create(QStringLiteral("Work"), {appA});
+        store.reconcile();
+    }
+    const QString made = GetParam().make(home.file(QStringLiteral("Apps")));
+    const bool link = QFileInfo(made).isSymLink();
+    ASSERT_TRUE(link || QFileInfo::exists(made));
+    const std::map<QString, QByteArray> before = filesBelow(home.path());
+
+    Store().reconcile();
+    EXPECT_EQ(QFileInfo(made).isSymLink(), link);
+    EXPECT_TRUE(link || QFileInfo(made).isDir());
+    const std::map<QString, QByteArray> after = filesBelow(home.path());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, bytes] : before) {
+        const auto found = after.find(path);
+        ASSERT_NE(found, after.end()) << path.toStdString() << " was removed";
+        EXPECT_TRUE(found->second == bytes) << path.toStdString() << " changed";
+    }
+}
+
+// The orphan's Info.plist with one change.
+QString orphanWithInfo(const QString& apps, const std::function<void(plist_t info)>& change) {
+    const QString bundle =
+        writeOrphan(kOrphanID, QStringLiteral("Ghost"), {apps + QStringLiteral("/B.app")});
+    const QString path = bundle + QStringLiteral("/Contents/Info.plist");
+    std::optional<Plist> info = Plist::readFile(path);
+    change(info->get());
+    writeAll(path, info->toXml());
+    return bundle;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, ForeignInGroupsFolder,
+    ::testing::Values(
+        Foreign{"UsersOwnFolder",
+                [](const QString&) {
+                    const QString folder = Paths::groups() + QStringLiteral("/Notes");
+                    writeAll(folder + QStringLiteral("/readme.txt"), "mine");
+                    return folder;
+                }},
+        Foreign{
+            "UsersOwnBundle",
+            [](const QString&) { return makeAppBundle(Paths::groups(), QStringLiteral("Mine")); }},
+        Foreign{"PlusButtonsBundle",
+                [](const QString&) {
+                    const QString bundle = Paths::groups() + QStringLiteral("/New Group.app");
+                    Launchers::write(bundle, GroupNames::newGroupBundleID, GroupNames::newGroupName,
+                                     std::nullopt, QStringLiteral("new"), IconRenderer::plusIcon);
+                    return bundle;
+                }},
+        Foreign{"ForeignIdentifier",
+                [](const QString& apps) {
+                    return orphanWithInfo(apps, [](plist_t dict) {
+                        PlistNode::setMember(dict, "CFBundleIdentifier",
+                                             Plist::string(QStringLiteral("com.example.ghost")));
+                    });
+                }},
+        Foreign{"IdentifierOfAnotherID",
+                [](const QString& apps) {
+                    return orphanWithInfo(apps, [](plist_t dict) {
+                        PlistNode::setMember(
+                            dict, "CFBundleIdentifier",
+                            Plist::string(GroupNames::bundleID(QStringLiteral("0000cafe"))));
+                    });
+                }},
+        Foreign{"NoGroupID",
+                [](const QString& apps) {
+                    return orphanWithInfo(
+                        apps, [](plist_t dict) { plist_dict_remove_item(dict, "CVGroupID"); });
+                }},
+        Foreign{"GroupIDThatNoIDLooksLike",
+                [](const QString& apps) {
+                    return orphanWithInfo(apps, [](plist_t dict) {
+                        PlistNode::setMember(dict, "CVGroupID",
+                                             Plist::string(QStringLiteral("0000BEEF")));
+                        PlistNode::setMember(
+                            dict, "CFBundleIdentifier",
+                            Plist::string(GroupNames::bundleID(QStringLiteral("0000BEEF"))));
+                    });
+                }},
+        Foreign{"DamagedInfoPlist",
+                [](const QString& apps) {
+                    const QString bundle = writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                                       {apps + QStringLiteral("/B.app")});
+                    const QString plist = bundle + QStringLiteral("/Contents/Info.plist");
+                    const QByteArray bytes = readAll(plist);
+                    writeAll(plist, bytes.left(bytes.size() / 2));
+                    return bundle;
+                }},
+        Foreign{"InfoPlistNotADictionary",
+                [](const QString& apps) {
+                    const QString bundle = writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                                       {apps + QStringLiteral("/B.app")});
+                    writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
+                             "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                             "<string>0000beef</string></array></plist>");
+                    return bundle;
+                }},
+        Foreign{"NoInfoPlist",
+                [](const QString& apps) {
+                    const QString bundle = writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                                       {apps + QStringLiteral("/B.app")});
+                    QFile::remove(bundle + QStringLiteral("/Contents/Info.plist"));
+                    return bundle;
+                }},
+        Foreign{"LinkToAnOrphanElsewhere",
+                [](const QString& apps) {
+                    const QString bundle = writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                                       {apps + QStringLiteral("/B.app")});
+                    const QString elsewhere = QDir::homePath() + QStringLiteral("/Ghost.app");
+                    QDir().rename(bundle, elsewhere);
+                    QFile::link(elsewhere, bundle);
+                    return bundle;
+                }},
+        Foreign{"NotNamedAsABundle",
+                [](const QString& apps) {
+                    const QString bundle = writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                                       {apps + QStringLiteral("/B.app")});
+                    QDir().rename(bundle, bundle + QStringLiteral(".old"));
+                    return bundle + QStringLiteral(".old");
+                }},
+        Foreign{"BundleOfARecordThatCannotBeActedOn",
+                [](const QString& apps) {
+                    QList<AppGroup> records = Store().groups();
+                    records.append({kOrphanID, QStringLiteral("Ding\a"), {}});
+                    writeAll(Paths::groupsFile(), GroupsFile::encode(records));
+                    return writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                       {apps + QStringLiteral("/B.app")});
+                }},
+        Foreign{"BundleWhileNoLockCanBeTaken",
+                [](const QString& apps) {
+                    // Another process might be between writing a launcher and saving it.
+                    const QString lock = Paths::groupsFile() + QStringLiteral(".lock");
+                    QFile::remove(lock);
+                    QDir().mkpath(lock);
+                    return writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                       {apps + QStringLiteral("/B.app")});
+                }},
+        Foreign{"BundlesBesideAnUnreadableGroupsFile",
+                [](const QString& apps) {
+                    writeAll(Paths::groupsFile(), "[{\"apps\":[],\"id\":\"0000");
+                    return writeOrphan(kOrphanID, QStringLiteral("Ghost"),
+                                       {apps + QStringLiteral("/B.app")});
+                }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // Every launcher file and desktop entry by path. The icon file's name holds the time it was
 // written (in its own name, in Info.plist, and so in the seal's digest of Info.plist): it is made
 // constant, and the digests follow, so that two writes of the same launchers compare equal.
