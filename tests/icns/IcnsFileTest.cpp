@@ -779,8 +779,9 @@ TEST_P(IcnsJpeg2000Layouts, ConvertOrGiveTheNextBestImage) {
     if (GetParam().expected) {
         ASSERT_EQ(image.size(), QSize(32, 32));
         // 8-bit channels, alpha divided out.
-        EXPECT_EQ(QColor::fromRgba(image.pixel(31, 31)), *GetParam().expected);
-        EXPECT_EQ(QColor::fromRgba(image.pixel(0, 0)), *GetParam().expected);
+        const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(QColor::fromRgba(straight.pixel(31, 31)), *GetParam().expected);
+        EXPECT_EQ(QColor::fromRgba(straight.pixel(0, 0)), *GetParam().expected);
     } else {
         ASSERT_EQ(image.size(), QSize(16, 16));
         EXPECT_EQ(pixelAt(image, 0, 0), fallbackRed);
