@@ -104,16 +104,20 @@ QImage decodePng(QByteArrayView data) {
 struct LegacyType {
     const char* type;
     int side;
-    const char* mask; // null: the element is ARGB and carries its own alpha
+    const char* mask;      // null: the element is ARGB and carries its own alpha
+    QByteArrayView prefix; // what the element starts with before its pixels
 };
 
-constexpr std::array<LegacyType, 7> legacyTypes{{{"is32", 16, "s8mk"},
-                                                 {"il32", 32, "l8mk"},
-                                                 {"ih32", 48, "h8mk"},
-                                                 {"it32", 128, "t8mk"},
-                                                 {"ic04", 16, nullptr},
-                                                 {"ic05", 32, nullptr},
-                                                 {"icsb", 18, nullptr}}};
+constexpr QByteArrayView argbPrefix("ARGB", 4);
+
+constexpr std::array<LegacyType, 7> legacyTypes{
+    {{"is32", 16, "s8mk", {}},
+     {"il32", 32, "l8mk", {}},
+     {"ih32", 48, "h8mk", {}},
+     {"it32", 128, "t8mk", QByteArrayView("\0\0\0\0", 4)},
+     {"ic04", 16, nullptr, argbPrefix},
+     {"ic05", 32, nullptr, argbPrefix},
+     {"icsb", 18, nullptr, argbPrefix}}};
 
 const LegacyType* legacyType(QByteArrayView type) {
     const auto found =
@@ -158,16 +162,9 @@ QImage decodeLegacy(const LegacyType& legacy, QByteArrayView data,
                     std::optional<QByteArrayView> mask) {
     const qsizetype count = qsizetype(legacy.side) * legacy.side;
     const bool argb = legacy.mask == nullptr;
-    // ARGB elements start with their name; it32 with four zero bytes.
-    if (argb) {
-        if (!data.startsWith("ARGB"))
-            return {};
-        data = data.sliced(4);
-    } else if (QByteArrayView(legacy.type, 4) == QByteArrayView("it32", 4)) {
-        if (!data.startsWith(QByteArrayView("\0\0\0\0", 4)))
-            return {};
-        data = data.sliced(4);
-    }
+    if (!data.startsWith(legacy.prefix))
+        return {};
+    data = data.sliced(legacy.prefix.size());
     if (mask && mask->size() != count)
         return {};
     const int channels = argb ? 4 : 3;
@@ -219,8 +216,8 @@ QImage decode(const Candidate& candidate) {
     return Jpeg2000::decode(candidate.data, IcnsFile::maxImageSide);
 }
 
-// The elements holding images we could decode, in file order, with their sizes from the headers
-// (PNG and JPEG 2000 payloads are recognised in any element, as readers on the Mac do).
+// The elements holding images we could decode, in file order, with their sizes from the headers.
+// PNG and JPEG 2000 payloads are recognised by their signatures whatever the element's type.
 std::vector<Candidate> candidates(const QList<ElementView>& elements) {
     std::vector<Candidate> found;
     for (const ElementView& element : elements) {
