@@ -1,5 +1,7 @@
 #include "icns/IcnsFile.h"
 
+#include "icns/Jpeg2000.h"
+
 #include <QBuffer>
 #include <QByteArrayView>
 #include <QImageReader>
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -70,12 +74,17 @@ bool isPng(QByteArrayView data) {
     return data.startsWith(pngSignature);
 }
 
-// Width from the PNG header (IHDR comes first), without decoding; 0 when there is none.
-int pngWidth(QByteArrayView data) {
+// Size from the PNG header (IHDR comes first), without decoding; invalid when there is none or
+// it is beyond maxImageSide.
+QSize pngSize(QByteArrayView data) {
     if (!isPng(data) || data.size() < 24 || data.sliced(12, 4) != QByteArrayView("IHDR", 4))
-        return 0;
+        return {};
     const quint32 width = qFromBigEndian<quint32>(data.data() + 16);
-    return width > 0 && width <= IcnsFile::maxImageSide ? static_cast<int>(width) : 0;
+    const quint32 height = qFromBigEndian<quint32>(data.data() + 20);
+    const auto side = static_cast<quint32>(IcnsFile::maxImageSide);
+    if (width == 0 || height == 0 || width > side || height > side)
+        return {};
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 // Null when the header declares an image beyond maxImageSide, which is then never allocated.
@@ -89,6 +98,150 @@ QImage decodePng(QByteArrayView data) {
         size.height() > IcnsFile::maxImageSide)
         return {};
     return reader.read();
+}
+
+// The legacy elements: 24-bit RGB with an 8-bit mask in an element of its own, or ARGB.
+struct LegacyType {
+    const char* type;
+    int side;
+    const char* mask;      // null: the element is ARGB and carries its own alpha
+    QByteArrayView prefix; // what the element starts with before its pixels
+};
+
+constexpr QByteArrayView argbPrefix("ARGB", 4);
+
+constexpr std::array<LegacyType, 7> legacyTypes{
+    {{"is32", 16, "s8mk", {}},
+     {"il32", 32, "l8mk", {}},
+     {"ih32", 48, "h8mk", {}},
+     {"it32", 128, "t8mk", QByteArrayView("\0\0\0\0", 4)},
+     {"ic04", 16, nullptr, argbPrefix},
+     {"ic05", 32, nullptr, argbPrefix},
+     {"icsb", 18, nullptr, argbPrefix}}};
+
+const LegacyType* legacyType(QByteArrayView type) {
+    const auto found =
+        std::find_if(legacyTypes.begin(), legacyTypes.end(), [type](const LegacyType& legacy) {
+            return type == QByteArrayView(legacy.type, 4);
+        });
+    return found == legacyTypes.end() ? nullptr : &*found;
+}
+
+// One channel of out.size() bytes, packed as the legacy elements pack them: a control byte c
+// below 0x80 is followed by c + 1 literal bytes; from 0x80 up, by one byte that repeats
+// c - 0x80 + 3 times. Advances `at`; false when the data ends early or a run passes the end of
+// the channel.
+bool unpackChannel(QByteArrayView data, qsizetype& at, std::span<quint8> out) {
+    size_t filled = 0;
+    while (filled < out.size()) {
+        if (at >= data.size())
+            return false;
+        const auto control = static_cast<quint8>(data[at++]);
+        if (control < 0x80) {
+            const size_t count = control + 1u;
+            if (count > out.size() - filled || count > static_cast<size_t>(data.size() - at))
+                return false;
+            std::copy_n(data.data() + at, count, out.begin() + static_cast<qsizetype>(filled));
+            at += static_cast<qsizetype>(count);
+            filled += count;
+        } else {
+            const size_t count = control - 0x80u + 3u;
+            if (count > out.size() - filled || at >= data.size())
+                return false;
+            std::fill_n(out.begin() + static_cast<qsizetype>(filled), count,
+                        static_cast<quint8>(data[at++]));
+            filled += count;
+        }
+    }
+    return true;
+}
+
+// A legacy element's image, alpha from its mask (opaque without one); null when the element or
+// its mask is damaged.
+QImage decodeLegacy(const LegacyType& legacy, QByteArrayView data,
+                    std::optional<QByteArrayView> mask) {
+    const qsizetype count = qsizetype(legacy.side) * legacy.side;
+    const bool argb = legacy.mask == nullptr;
+    if (!data.startsWith(legacy.prefix))
+        return {};
+    data = data.sliced(legacy.prefix.size());
+    if (mask && mask->size() != count)
+        return {};
+    const int channels = argb ? 4 : 3;
+    std::vector<quint8> planes(static_cast<size_t>(channels * count));
+    if (!argb && data.size() == 3 * count) {
+        // Stored uncompressed, RGB per pixel.
+        for (qsizetype i = 0; i < 3 * count; ++i)
+            planes[static_cast<size_t>((i % 3) * count + i / 3)] = static_cast<quint8>(data[i]);
+    } else {
+        qsizetype at = 0;
+        for (int channel = 0; channel < channels; ++channel) {
+            if (!unpackChannel(data, at,
+                               std::span(planes).subspan(static_cast<size_t>(channel * count),
+                                                         static_cast<size_t>(count))))
+                return {};
+        }
+    }
+    const quint8* red = planes.data() + (argb ? count : 0);
+    const quint8* green = red + count;
+    const quint8* blue = green + count;
+    QImage image(legacy.side, legacy.side, QImage::Format_ARGB32);
+    for (int y = 0; y < legacy.side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < legacy.side; ++x) {
+            const qsizetype i = qsizetype(y) * legacy.side + x;
+            const int alpha = argb   ? planes[static_cast<size_t>(i)]
+                              : mask ? static_cast<quint8>((*mask)[i])
+                                     : 255;
+            line[x] = qRgba(red[i], green[i], blue[i], alpha);
+        }
+    }
+    return image;
+}
+
+// An element that holds an image we can decode, with that image's size from the header.
+struct Candidate {
+    QSize size;
+    int rank; // among images of one width, the lower is drawn: PNG and JPEG 2000 before legacy
+    QByteArrayView data;
+    const LegacyType* legacy = nullptr;
+    std::optional<QByteArrayView> mask;
+};
+
+QImage decode(const Candidate& candidate) {
+    if (candidate.legacy)
+        return decodeLegacy(*candidate.legacy, candidate.data, candidate.mask);
+    if (isPng(candidate.data))
+        return decodePng(candidate.data);
+    return Jpeg2000::decode(candidate.data, IcnsFile::maxImageSide);
+}
+
+// The elements holding images we could decode, in file order, with their sizes from the headers.
+// PNG and JPEG 2000 payloads are recognised by their signatures whatever the element's type.
+std::vector<Candidate> candidates(const QList<ElementView>& elements) {
+    std::vector<Candidate> found;
+    for (const ElementView& element : elements) {
+        if (isPng(element.data)) {
+            if (const QSize size = pngSize(element.data); size.isValid())
+                found.push_back({size, 0, element.data, nullptr, std::nullopt});
+        } else if (Jpeg2000::isJpeg2000(element.data)) {
+            if (const QSize size = Jpeg2000::size(element.data, IcnsFile::maxImageSide);
+                size.isValid())
+                found.push_back({size, 0, element.data, nullptr, std::nullopt});
+        } else if (const LegacyType* legacy = legacyType(element.type)) {
+            std::optional<QByteArrayView> mask;
+            if (legacy->mask) {
+                const auto withMask = std::find_if(
+                    elements.begin(), elements.end(), [legacy](const ElementView& other) {
+                        return other.type == QByteArrayView(legacy->mask, 4);
+                    });
+                if (withMask != elements.end())
+                    mask = withMask->data;
+            }
+            found.push_back({QSize(legacy->side, legacy->side), 1, element.data, legacy, mask});
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -162,10 +315,8 @@ std::optional<QList<QImage>> decodeImages(const QByteArray& file) {
     if (!elements)
         return std::nullopt;
     QList<QImage> images;
-    for (const ElementView& element : *elements) {
-        if (!isPng(element.data))
-            continue;
-        QImage image = decodePng(element.data);
+    for (const Candidate& candidate : candidates(*elements)) {
+        QImage image = decode(candidate);
         if (!image.isNull())
             images.append(std::move(image));
     }
@@ -185,27 +336,23 @@ QImage bestImage(const QByteArray& file, int px) {
     const std::optional<QList<ElementView>> elements = icnsElements(file);
     if (!elements)
         return {};
-    // Sizes come from the PNG headers, so only the chosen image is decoded.
-    struct Candidate {
-        int width;
-        QByteArrayView data;
-    };
-    std::vector<Candidate> candidates;
-    for (const ElementView& element : *elements) {
-        if (const int width = pngWidth(element.data))
-            candidates.push_back({width, element.data});
-    }
+    // Sizes come from the headers, so only the chosen image is decoded, and the next one only
+    // when that fails.
+    std::vector<Candidate> ranked = candidates(*elements);
     // Images at least px wide first, smallest first; then the smaller ones, largest first.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [px](const Candidate& a, const Candidate& b) {
-                         const bool aBig = a.width >= px;
-                         const bool bBig = b.width >= px;
-                         if (aBig != bBig)
-                             return aBig;
-                         return aBig ? a.width < b.width : a.width > b.width;
-                     });
-    for (const Candidate& candidate : candidates) {
-        QImage image = decodePng(candidate.data);
+    std::stable_sort(ranked.begin(), ranked.end(), [px](const Candidate& a, const Candidate& b) {
+        const int aWidth = a.size.width();
+        const int bWidth = b.size.width();
+        const bool aBig = aWidth >= px;
+        const bool bBig = bWidth >= px;
+        if (aBig != bBig)
+            return aBig;
+        if (aWidth != bWidth)
+            return aBig ? aWidth < bWidth : aWidth > bWidth;
+        return a.rank < b.rank;
+    });
+    for (const Candidate& candidate : ranked) {
+        QImage image = decode(candidate);
         if (!image.isNull())
             return image;
     }

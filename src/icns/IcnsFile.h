@@ -8,7 +8,9 @@
 #include <optional>
 
 // Our own ICNS writer and reader: a big-endian container of typed elements, written with one
-// PNG-compressed element per image.
+// PNG-compressed element per image, read in every image encoding a Mac draws: PNG, JPEG 2000 and
+// the legacy packed RGB elements (is32, il32, ih32, it32 with their 8-bit masks; ARGB ic04, ic05,
+// icsb).
 namespace IcnsFile {
 
 struct Element {
@@ -40,8 +42,8 @@ QByteArray encode(const QList<QImage>& images);
 // The readers take a whole file's bytes; reading it (safely: it comes from other programs) is the
 // caller's business.
 
-// Every decodable image, in file order, skipping elements it cannot decode (legacy RLE, masks,
-// "TOC ", JPEG 2000…, images wider or taller than maxImageSide); nothing when the bytes are not
+// Every decodable image, in file order, skipping masks, metadata, damaged elements and images
+// wider or taller than maxImageSide (those are never decoded); nothing when the bytes are not
 // ICNS.
 std::optional<QList<QImage>> decodeImages(const QByteArray& file);
 
@@ -50,7 +52,8 @@ std::optional<QList<QImage>> decodeImages(const QByteArray& file);
 int imageCount(const QByteArray& file);
 
 // The decodable image best suited for drawing at px pixels: the smallest at least px wide, else
-// the largest. Only that one is decoded. Null when the file holds none.
+// the largest; of two as wide, a PNG or JPEG 2000 one before a legacy one. Only that one is
+// decoded, and when it turns out damaged the next best. Null when the file holds none.
 QImage bestImage(const QByteArray& file, int px);
 
 } // namespace IcnsFile

@@ -84,45 +84,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RealworldBundle {
     const char* name;
-    const char* infoPlist;
-    const char* icns;
-    const char* iconFile; // as the Info.plist names it, with ".icns"
-    bool readable;
+    const char* infoPlist; // under realworld/
+    const char* icns;      // under the test data
+    const char* iconFile;  // as the Info.plist names it, with ".icns"
 };
 
 class RealworldBundleIcon : public testing::TestWithParam<RealworldBundle> {};
 
-// Real Info.plists beside real icon files: PNG elements are used, JPEG 2000 ones are not.
-TEST_P(RealworldBundleIcon, DecodesOrFallsBackToTheGenericIcon) {
+// Real Info.plists beside icon files of every kind a Mac draws: PNG, JPEG 2000 and legacy packed
+// elements all give the app's own icon, never the generic one.
+TEST_P(RealworldBundleIcon, IsTheAppsOwnIcon) {
     TempHome home;
     const QString bundle = home.file(QStringLiteral("Real.app"));
     writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
              readAll(realworld + QLatin1String(GetParam().infoPlist)));
     writeAll(bundle + QStringLiteral("/Contents/Resources/") + QLatin1String(GetParam().iconFile),
-             readAll(realworld + QLatin1String(GetParam().icns)));
+             readAll(QStringLiteral(CORVELLA_TEST_DATA "/") + QLatin1String(GetParam().icns)));
 
-    const QImage icon = FileIcons::iconForFile(bundle, 48);
-    ASSERT_EQ(icon.size(), QSize(48, 48));
-    if (GetParam().readable) {
+    for (const int px : {16, 48, 512}) {
+        const QImage icon = FileIcons::iconForFile(bundle, px);
+        ASSERT_EQ(icon.size(), QSize(px, px));
         EXPECT_NE(icon.convertToFormat(QImage::Format_ARGB32),
-                  FileIcons::genericIcon(48).convertToFormat(QImage::Format_ARGB32));
-        EXPECT_GT(pixelAt(icon, 24, 24).alpha(), 0);
-    } else {
-        EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32),
-                  FileIcons::genericIcon(48).convertToFormat(QImage::Format_ARGB32));
+                  FileIcons::genericIcon(px).convertToFormat(QImage::Format_ARGB32))
+            << px;
+        EXPECT_EQ(pixelAt(icon, px / 2, px / 2).alpha(), 255) << px;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RealworldBundleIcon,
-    testing::Values(RealworldBundle{"Transmission", "app-info-1.plist", "app-icon-1.icns",
-                                    "Transmission.icns", true},
-                    RealworldBundle{"Autoupdate", "app-info-3.plist", "app-icon-2.icns",
-                                    "AppIcon.icns", true},
-                    RealworldBundle{"TableOfContents", "app-info-3.plist", "app-icon-3.icns",
-                                    "AppIcon.icns", true},
-                    RealworldBundle{"Jpeg2000Only", "app-info-2.plist", "icns-jpeg2000-1.icns",
-                                    "appIcon.icns", false}),
+    testing::Values(RealworldBundle{"Transmission", "app-info-1.plist", "realworld/app-icon-1.icns",
+                                    "Transmission.icns"},
+                    RealworldBundle{"Autoupdate", "app-info-3.plist", "realworld/app-icon-2.icns",
+                                    "AppIcon.icns"},
+                    RealworldBundle{"TableOfContents", "app-info-3.plist",
+                                    "realworld/app-icon-3.icns", "AppIcon.icns"},
+                    RealworldBundle{"Jpeg2000", "app-info-2.plist",
+                                    "realworld/icns-jpeg2000-1.icns", "appIcon.icns"},
+                    RealworldBundle{"LegacyElementsOnly", "app-info-3.plist",
+                                    "icns/legacy-it32.icns", "AppIcon.icns"}),
     CaseName());
 
 struct GenericCase {
