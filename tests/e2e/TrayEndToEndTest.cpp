@@ -1,0 +1,206 @@
+// The menu-bar program's status item in a real system tray (trayer) under a real X server: it
+// stays in the tray whatever way a panel closes, so the menu with New Group…, Open at Login and
+// Quit stays within reach.
+#include "e2e/PanelEndToEnd.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+// A tray runs on the display's first screen: it owns the selection status items dock through.
+bool trayRuns(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool owned = false;
+    if (!xcb_connection_has_error(connection)) {
+        const QByteArray name("_NET_SYSTEM_TRAY_S0");
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+            nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            owned = owner && owner->owner != XCB_WINDOW_NONE;
+            std::free(owner);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return owned;
+}
+
+class StatusItemInTray;
+
+struct TrayCase {
+    const char* name;
+    // The program's first run, which opens the new-group form by itself.
+    bool firstRun;
+    // Opens a panel and closes it one way; the status item is looked at afterwards.
+    std::function<void(StatusItemInTray&)> closePanel;
+};
+
+void PrintTo(const TrayCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class StatusItemInTray : public PanelEndToEnd, public ::testing::WithParamInterface<TrayCase> {
+  public:
+    StatusItemInTray() { firstRunDone = !GetParam().firstRun; }
+    using PanelEndToEnd::groupsFile;
+    using PanelEndToEnd::panel;
+    using PanelEndToEnd::panelGone;
+    using PanelEndToEnd::settledPanel;
+
+    void arrangeScreens() override {
+        tray.setProcessEnvironment(thirdPartyEnvironment(environment));
+        tray.start(QStringLiteral("/usr/bin/trayer"),
+                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"),
+                    QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24"),
+                    QStringLiteral("--transparent"), QStringLiteral("false")});
+        ASSERT_TRUE(tray.waitForStarted(5000)) << "the tray did not start";
+        // The tray owns its selection before the program looks for it.
+        for (QDeadlineTimer deadline(10000); !trayRuns(server->display()); QThread::msleep(20))
+            ASSERT_FALSE(deadline.hasExpired()) << "the tray never came up";
+    }
+    void TearDown() override {
+        PanelEndToEnd::TearDown();
+        tray.kill();
+        tray.waitForFinished(5000);
+    }
+
+    // The status item is shown inside the tray's window. Looked at once the program has had
+    // time to react to what closed the panel.
+    bool statusItemInTray() {
+        QThread::msleep(500);
+        return windows->waitForEmbeddedWindowOf(program.processId(), 2000);
+    }
+
+    void clickAt(QPoint point) {
+        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
+
+    // The group's panel, shown beside a point well away from the tray.
+    QRect showGroup() {
+        deliver(showUrl(640, 0));
+        EXPECT_TRUE(panel());
+        const std::optional<QRect> shown = settledPanel();
+        EXPECT_TRUE(shown);
+        return shown.value_or(QRect());
+    }
+    // The first tile of the group's panel (the app A), and its header's trash button.
+    static QPoint firstTile(const QRect& panel) { return panel.topLeft() + QPoint(53, 80); }
+    static QPoint trashButton(const QRect& panel) {
+        return QPoint(panel.right() - 24, panel.top() + 25);
+    }
+    // An alert the program shows in place of the panel.
+    bool alertShown() { return windows->waitForWindowOf(program.processId()).has_value(); }
+
+    // App A turned into one that starts: its program notes in the home folder that it ran.
+    QString makeALaunchable() {
+        const QString ran = home.file(QStringLiteral("ran"));
+        writeAll(appA + QStringLiteral("/Contents/Info.plist"),
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>CFBundleName</key><string>A</string>"
+                 "<key>CFBundleExecutable</key><string>A</string></dict></plist>\n");
+        const QString executable = appA + QStringLiteral("/Contents/MacOS/A");
+        writeAll(executable, "#!/bin/sh\ntouch \"$HOME/ran\"\n");
+        QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return ran;
+    }
+
+    QProcess tray;
+};
+
+TEST_P(StatusItemInTray, StaysInTheTrayAfterThePanelCloses) {
+    ASSERT_TRUE(windows->waitForEmbeddedWindowOf(program.processId(), 10000))
+        << "the status item never showed in the tray";
+    GetParam().closePanel(*this);
+    EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(statusItemInTray());
+    // And again after the next panel, which brings the program back to the front (after the
+    // time in which a show of the panel just clicked away is taken for the same click).
+    QThread::msleep(1000);
+    deliver(QStringLiteral("corvella://new?x=700&y=0"));
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(statusItemInTray());
+    clickAt({100, 500});
+    EXPECT_TRUE(panelGone());
+    EXPECT_TRUE(statusItemInTray());
+    EXPECT_EQ(tray.state(), QProcess::Running) << "the tray ended";
+    EXPECT_TRUE(trayRuns(server->display()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, StatusItemInTray,
+    ::testing::Values(TrayCase{"ClickElsewhere", false,
+                               [](StatusItemInTray& test) {
+                                   ASSERT_FALSE(test.showGroup().isNull());
+                                   test.clickAt({100, 500});
+                               }},
+                      TrayCase{"Escape", false,
+                               [](StatusItemInTray& test) {
+                                   ASSERT_FALSE(test.showGroup().isNull());
+                                   test.key(QStringLiteral("Escape"));
+                               }},
+                      TrayCase{"LaunchFromATile", false,
+                               [](StatusItemInTray& test) {
+                                   const QString ran = test.makeALaunchable();
+                                   const QRect panel = test.showGroup();
+                                   ASSERT_FALSE(panel.isNull());
+                                   test.clickAt(StatusItemInTray::firstTile(panel));
+                                   for (QDeadlineTimer deadline(10000); !QFileInfo::exists(ran);
+                                        QThread::msleep(20))
+                                       ASSERT_FALSE(deadline.hasExpired())
+                                           << "the app never started";
+                               }},
+                      TrayCase{"AlertOfAnAppThatCannotOpen", false,
+                               [](StatusItemInTray& test) {
+                                   const QRect panel = test.showGroup();
+                                   ASSERT_FALSE(panel.isNull());
+                                   test.clickAt(StatusItemInTray::firstTile(panel));
+                                   ASSERT_TRUE(test.alertShown());
+                                   test.key(QStringLiteral("Return"));
+                               }},
+                      TrayCase{"DeleteCancelled", false,
+                               [](StatusItemInTray& test) {
+                                   const QRect panel = test.showGroup();
+                                   ASSERT_FALSE(panel.isNull());
+                                   test.clickAt(StatusItemInTray::trashButton(panel));
+                                   ASSERT_TRUE(test.alertShown());
+                                   test.key(QStringLiteral("Escape"));
+                                   // The panel comes back; Escape closes it.
+                                   ASSERT_TRUE(test.settledPanel());
+                                   test.key(QStringLiteral("Escape"));
+                               }},
+                      TrayCase{"DeleteConfirmed", false,
+                               [](StatusItemInTray& test) {
+                                   const QRect panel = test.showGroup();
+                                   ASSERT_FALSE(panel.isNull());
+                                   test.clickAt(StatusItemInTray::trashButton(panel));
+                                   ASSERT_TRUE(test.alertShown());
+                                   test.key(QStringLiteral("Return"));
+                                   ASSERT_TRUE(test.panelGone());
+                                   for (QDeadlineTimer deadline(10000);
+                                        readAll(test.groupsFile()).contains("\"Work\"");
+                                        QThread::msleep(20))
+                                       ASSERT_FALSE(deadline.hasExpired()) << "not deleted";
+                               }},
+                      TrayCase{"FirstRunFormClickedAway", true,
+                               [](StatusItemInTray& test) {
+                                   ASSERT_TRUE(test.panel());
+                                   test.clickAt({100, 500});
+                               }}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+} // namespace
