@@ -2,6 +2,7 @@
 // stays in the tray whatever way a panel closes, so the menu with New Group…, Open at Login and
 // Quit stays within reach.
 #include "e2e/PanelEndToEnd.h"
+#include "model/GroupsFile.h"
 
 #include <QProcess>
 #include <QThread>
@@ -37,28 +38,9 @@ bool trayRuns(const QString& display) {
     return owned;
 }
 
-class StatusItemInTray;
-
-struct TrayCase {
-    const char* name;
-    // The program's first run, which opens the new-group form by itself.
-    bool firstRun;
-    // Opens a panel and closes it one way; the status item is looked at afterwards.
-    std::function<void(StatusItemInTray&)> closePanel;
-};
-
-void PrintTo(const TrayCase& tested, std::ostream* out) {
-    *out << tested.name;
-}
-
-class StatusItemInTray : public PanelEndToEnd, public ::testing::WithParamInterface<TrayCase> {
+// A desktop with a system tray at the top right corner, where the status item shows.
+class InTray : public PanelEndToEnd {
   public:
-    StatusItemInTray() { firstRunDone = !GetParam().firstRun; }
-    using PanelEndToEnd::groupsFile;
-    using PanelEndToEnd::panel;
-    using PanelEndToEnd::panelGone;
-    using PanelEndToEnd::settledPanel;
-
     void arrangeScreens() override {
         tray.setProcessEnvironment(thirdPartyEnvironment(environment));
         tray.start(QStringLiteral("/usr/bin/trayer"),
@@ -77,18 +59,50 @@ class StatusItemInTray : public PanelEndToEnd, public ::testing::WithParamInterf
         tray.waitForFinished(5000);
     }
 
+    void clickAt(QPoint point) {
+        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    }
+    void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
+
+  protected:
+    // Still the tray, at the end of a test.
+    void expectTrayRuns() {
+        EXPECT_EQ(tray.state(), QProcess::Running) << "the tray ended";
+        EXPECT_TRUE(trayRuns(server->display()));
+    }
+
+    QProcess tray;
+};
+
+class StatusItemInTray;
+
+struct TrayCase {
+    const char* name;
+    // The program's first run, which opens the new-group form by itself.
+    bool firstRun;
+    // Opens a panel and closes it one way; the status item is looked at afterwards.
+    std::function<void(StatusItemInTray&)> closePanel;
+};
+
+void PrintTo(const TrayCase& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class StatusItemInTray : public InTray, public ::testing::WithParamInterface<TrayCase> {
+  public:
+    StatusItemInTray() { firstRunDone = !GetParam().firstRun; }
+    using PanelEndToEnd::groupsFile;
+    using PanelEndToEnd::panel;
+    using PanelEndToEnd::panelGone;
+    using PanelEndToEnd::settledPanel;
+
     // The status item is shown inside the tray's window. Looked at once the program has had
     // time to react to what closed the panel.
     bool statusItemInTray() {
         QThread::msleep(500);
         return windows->waitForEmbeddedWindowOf(program.processId(), 2000);
     }
-
-    void clickAt(QPoint point) {
-        xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                 QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
-    }
-    void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
 
     // The group's panel, shown beside a point well away from the tray.
     QRect showGroup() {
@@ -118,8 +132,6 @@ class StatusItemInTray : public PanelEndToEnd, public ::testing::WithParamInterf
         QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return ran;
     }
-
-    QProcess tray;
 };
 
 TEST_P(StatusItemInTray, StaysInTheTrayAfterThePanelCloses) {
@@ -137,8 +149,7 @@ TEST_P(StatusItemInTray, StaysInTheTrayAfterThePanelCloses) {
     clickAt({100, 500});
     EXPECT_TRUE(panelGone());
     EXPECT_TRUE(statusItemInTray());
-    EXPECT_EQ(tray.state(), QProcess::Running) << "the tray ended";
-    EXPECT_TRUE(trayRuns(server->display()));
+    expectTrayRuns();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,5 +213,78 @@ INSTANTIATE_TEST_SUITE_P(
                                    test.clickAt({100, 500});
                                }}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A program with more groups than a small screen's menu holds in one column (40 on a screen 400
+// high; spread into columns, they would run past its right edge): its status menu, opened from
+// the tray, lies inside the screen in one column, and so does its "More Groups".
+class ManyGroupsInTray : public InTray {
+  protected:
+    static constexpr int kSmallWidth = 640;
+    static constexpr int kSmallHeight = 400;
+    QSize rootSize() const override { return {kSmallWidth, kSmallHeight}; }
+    QList<Screens::Screen> screens() const override {
+        const Rect main{0, 0, kSmallWidth, kSmallHeight};
+        return {{main, main}};
+    }
+
+    void arrangeScreens() override {
+        InTray::arrangeScreens();
+        // 39 groups before the fixture's "Work", as a long use of the program leaves them.
+        QList<AppGroup> groups;
+        for (int number = 1; number < 40; ++number)
+            groups.append({QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')),
+                           QStringLiteral("Group %1").arg(number, 3, 10, QLatin1Char('0')),
+                           {}});
+        ASSERT_EQ(GroupsFile::save(groups, groupsFile()), std::nullopt);
+    }
+
+    QList<QRect> menus() const { return windows->mappedWindowsOf(program.processId()); }
+
+    // The open menus, each inside the screen and one column wide (a menu spread into columns is
+    // several times as wide as its entries' longest title, some 250 points).
+    void expectMenusOnScreen(const QString& picture) {
+        QThread::msleep(300);
+        QDir().mkpath(QStringLiteral(CORVELLA_PICTURES));
+        windows->grab().save(QStringLiteral(CORVELLA_PICTURES "/") + picture);
+        const QRect screen(QPoint(0, 0), rootSize());
+        for (const QRect& menu : menus()) {
+            EXPECT_TRUE(screen.contains(menu))
+                << menu.x() << "," << menu.y() << " " << menu.width() << "x" << menu.height();
+            EXPECT_LT(menu.width(), 400);
+        }
+    }
+};
+
+TEST_F(ManyGroupsInTray, TheMenuAndMoreGroupsLieInsideTheScreen) {
+    ASSERT_TRUE(windows->waitForEmbeddedWindowOf(program.processId(), 30000))
+        << "the status item never showed in the tray";
+    std::optional<QRect> trayBar;
+    for (const QRect& shown : windows->mappedWindowsOf(tray.processId()))
+        if (shown.top() == 0 && shown.right() == kSmallWidth - 1)
+            trayBar = shown;
+    ASSERT_TRUE(trayBar) << "no tray at the top right corner";
+
+    clickAt(trayBar->center());
+    const std::optional<QRect> menu = windows->waitForWindowOf(program.processId());
+    ASSERT_TRUE(menu) << "the menu did not open";
+    expectMenusOnScreen(QStringLiteral("status-menu-many-groups.png"));
+
+    // Up the menu from its last entry, resting on each, until the tall "More Groups" opens
+    // beside it (the other submenus hold a few entries).
+    std::optional<QRect> more;
+    for (int y = menu->bottom() - 6; y > menu->top() && !more; y -= 8) {
+        xdotool({QStringLiteral("mousemove"), QString::number(menu->center().x()),
+                 QString::number(y), QStringLiteral("sleep"), QStringLiteral("0.4")});
+        for (const QRect& shown : menus())
+            if (shown != *menu && shown.height() > kSmallHeight / 2)
+                more = shown;
+    }
+    ASSERT_TRUE(more) << "\"More Groups\" never opened";
+    expectMenusOnScreen(QStringLiteral("status-menu-many-groups-more.png"));
+    key(QStringLiteral("Escape"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(windows->waitUntilNoWindowOf(program.processId()));
+    expectTrayRuns();
+}
 
 } // namespace
