@@ -1,6 +1,6 @@
 // The menu-bar program's status item in a real system tray (trayer) under a real X server: it
 // stays in the tray whatever way a panel closes, so the menu with New Group…, Open at Login and
-// Quit stays within reach.
+// Quit stays within reach; and with many groups that menu stays one column inside the screen.
 #include "e2e/PanelEndToEnd.h"
 #include "model/GroupsFile.h"
 
