@@ -23,7 +23,11 @@
 #include <QMenu>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -32,7 +36,11 @@ const QString kGridFilled = QStringLiteral("square.grid.2x2.fill");
 const QString kManual = QStringLiteral("Manual.html");
 const QString kAIGuide = QStringLiteral("AI Guide.md");
 
-// Group icons are shown at 18 × 18 points in the menu, a little larger than small icons.
+// However small the screen, the menu lists this many groups before "More Groups".
+constexpr int kFewestGroupsShown = 1;
+
+// Group icons are shown at 18 × 18 points in the menu, a little larger than small icons. A menu
+// taller than the screen scrolls rather than spreading into columns past the screen's edge.
 class MenuStyle : public QProxyStyle {
   public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
@@ -40,6 +48,12 @@ class MenuStyle : public QProxyStyle {
         if (metric == PM_SmallIconSize)
             return 18;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
@@ -146,29 +160,61 @@ QAction* StatusMenu::heading(QMenu* menu, const QString& title) {
     return entry;
 }
 
-void StatusMenu::addGroups() {
-    const QList<AppGroup> groups = Store::shared().groups();
-    if (groups.isEmpty()) {
-        heading(trayMenu.get(), QStringLiteral("No groups yet"));
+QMenu* StatusMenu::groupMenu(const AppGroup& group, QMenu* parent) {
+    auto* commands = new QMenu(group.name, parent);
+    commands->setStyle(menuStyle());
+    commands->menuAction()->setIcon(
+        QIcon(QPixmap::fromImage(IconRenderer::groupIcon(group.apps, 64))));
+    action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
+    if (DockPrefs::contains(GroupNames::bundleID(group.id)))
+        heading(commands, QStringLiteral("In the Dock"));
+    else
+        action(commands, QStringLiteral("Put Back in the Dock"), &StatusMenu::putInDock, group.id);
+    action(commands, QStringLiteral("Show in Finder"), &StatusMenu::revealGroup, group.id);
+    commands->addSeparator();
+    action(commands, QStringLiteral("Delete Group\u2026"), &StatusMenu::deleteGroup, group.id);
+    return commands;
+}
+
+int StatusMenu::menuHeightLimit() const {
+    QScreen* screen = nullptr;
+    if (const QRect placed = trayItem->geometry(); placed.isValid())
+        screen = QGuiApplication::screenAt(placed.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::numeric_limits<int>::max();
+    // As Qt lays a menu out: the screen's usable part less the frame it keeps around menus.
+    const int frame =
+        trayMenu->style()->pixelMetric(QStyle::PM_MenuDesktopFrameWidth, nullptr, trayMenu.get());
+    return screen->availableGeometry().height() - 2 * frame;
+}
+
+void StatusMenu::addGroups(const QList<AppGroup>& groups, QAction* before) {
+    if (groups.isEmpty())
         return;
-    }
-    heading(trayMenu.get(), QStringLiteral("Groups"));
-    for (const AppGroup& group : groups) {
-        auto* commands = new QMenu(group.name, trayMenu.get());
-        commands->setStyle(menuStyle());
-        commands->menuAction()->setIcon(
-            QIcon(QPixmap::fromImage(IconRenderer::groupIcon(group.apps, 64))));
-        action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
-        if (DockPrefs::contains(GroupNames::bundleID(group.id)))
-            heading(commands, QStringLiteral("In the Dock"));
-        else
-            action(commands, QStringLiteral("Put Back in the Dock"), &StatusMenu::putInDock,
-                   group.id);
-        action(commands, QStringLiteral("Show in Finder"), &StatusMenu::revealGroup, group.id);
-        commands->addSeparator();
-        action(commands, QStringLiteral("Delete Group\u2026"), &StatusMenu::deleteGroup, group.id);
-        trayMenu->addMenu(commands);
-    }
+    // The menu stays one column inside the screen with every command in it: the groups that fit
+    // above the commands are listed here, the rest in "More Groups" (no taller than a group's
+    // entry), which scrolls.
+    QMenu* menu = trayMenu.get();
+    QAction* first = menu->insertMenu(before, groupMenu(groups.first(), menu));
+    const int entryHeight = menu->actionGeometry(first).height();
+    const int used = menu->sizeHint().height();
+    const int limit = menuHeightLimit();
+    qsizetype shown = groups.size();
+    if (entryHeight > 0 && used + (groups.size() - 1) * entryHeight > limit)
+        shown = std::max(kFewestGroupsShown, 1 + (limit - used - entryHeight) / entryHeight);
+    for (qsizetype index = 1; index < shown; ++index)
+        menu->insertMenu(before, groupMenu(groups[index], menu));
+    if (shown == groups.size())
+        return;
+    auto* more = new QMenu(QStringLiteral("More Groups"), menu);
+    more->setStyle(menuStyle());
+    for (qsizetype index = shown; index < groups.size(); ++index)
+        more->addMenu(groupMenu(groups[index], more));
+    menu->insertMenu(before, more);
 }
 
 void StatusMenu::rebuild() {
@@ -177,8 +223,11 @@ void StatusMenu::rebuild() {
         old->deleteLater();
     trayMenu->clear();
 
-    addGroups();
-    action(trayMenu.get(), QStringLiteral("New Group\u2026"), &StatusMenu::newGroup);
+    const QList<AppGroup> groups = Store::shared().groups();
+    heading(trayMenu.get(),
+            groups.isEmpty() ? QStringLiteral("No groups yet") : QStringLiteral("Groups"));
+    QAction* newGroup =
+        action(trayMenu.get(), QStringLiteral("New Group\u2026"), &StatusMenu::newGroup);
     trayMenu->addSeparator();
 
     auto* marks = new QMenu(QStringLiteral("Mark Before Group Names"), trayMenu.get());
@@ -216,6 +265,9 @@ void StatusMenu::rebuild() {
         action(trayMenu.get(), QStringLiteral("Guide for Your AI"), &StatusMenu::openAIGuide);
     heading(trayMenu.get(), QStringLiteral("Corvella ") + AppInfo::version());
     action(trayMenu.get(), QStringLiteral("Quit Corvella"), &StatusMenu::quit);
+
+    // Last, so that everything they share the column with is there to be measured.
+    addGroups(groups, newGroup);
 }
 
 void StatusMenu::openGroup(const QString& id) {

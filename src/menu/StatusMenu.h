@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+struct AppGroup;
 
 // The program's one item in the status area and its menu: the groups with their commands, and
 // the program-wide commands. The menu is rebuilt from the current state each time it is about
@@ -69,7 +70,12 @@ class StatusMenu : public QObject {
     QAction* action(QMenu* menu, const QString& title, void (StatusMenu::*command)(const QString&),
                     const QString& value);
     QAction* heading(QMenu* menu, const QString& title);
-    void addGroups();
+    // A group's entry: its name and icon, with its commands as submenu.
+    QMenu* groupMenu(const AppGroup& group, QMenu* parent);
+    // Puts the groups' entries before `before`, as many as one column of the screen holds.
+    void addGroups(const QList<AppGroup>& groups, QAction* before);
+    // How tall one column of the menu may be on the screen the status item is on.
+    int menuHeightLimit() const;
     void updateFound(const QUrl& page);
     void showSymbol(const QString& name, const QString& description);
 

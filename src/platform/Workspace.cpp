@@ -165,6 +165,13 @@ bool isSystemWindow(const QWidget* widget) {
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop;
 }
 
+// The status item's window, which Qt shows inside the desktop's tray. It stays when the program
+// steps back, as a status item stays in the menu bar: a tray drops an icon that is hidden and
+// never takes it back when it is shown again.
+bool isStatusIcon(const QWidget* widget) {
+    return widget->inherits("QSystemTrayIconSys");
+}
+
 // The desktop's default application for folders shows the one that holds the item.
 void openContainingFolder(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -223,22 +230,23 @@ void activateProgram() {
         if (focus != XCB_WINDOW_NONE && !ownWindows().contains(focus))
             state.previousFocus = focus;
     }
-    for (const QPointer<QWidget>& widget : std::as_const(state.hidden)) {
-        if (widget)
+    // Only what hiding hid, and only while it is still hidden.
+    for (const QPointer<QWidget>& widget : std::exchange(state.hidden, {})) {
+        if (widget && widget->isHidden())
             widget->show();
     }
-    state.hidden.clear();
 
     QWidget* target = QApplication::activeModalWidget();
     const QWidgetList widgets = QApplication::topLevelWidgets();
+    // The status item lives in the tray: it is neither raised nor given the keyboard.
     for (QWidget* widget : widgets) {
-        if (!widget->isVisible() || isSystemWindow(widget))
+        if (!widget->isVisible() || isSystemWindow(widget) || isStatusIcon(widget))
             continue;
         widget->raise();
         if (!target)
             target = widget;
     }
-    if (QWidget* focused = QApplication::activeWindow())
+    if (QWidget* focused = QApplication::activeWindow(); focused && !isStatusIcon(focused))
         target = focused;
     if (!target)
         return;
@@ -264,7 +272,7 @@ void hideProgram() {
 
     const QWidgetList widgets = QApplication::topLevelWidgets();
     for (QWidget* widget : widgets) {
-        if (!widget->isVisible())
+        if (!widget->isVisible() || isStatusIcon(widget))
             continue;
         widget->hide();
         if (!isSystemWindow(widget))

@@ -15,8 +15,9 @@ namespace Workspace {
 std::optional<QString> openApplication(const QString& bundlePath);
 
 // The program brought to the front (its own windows raised and activated; windows that
-// hideProgram() hid are shown again) or hidden (its own top-level windows hidden; the previously
-// active window of another program gets the focus back).
+// hideProgram() hid are shown again) or hidden (its own top-level windows hidden, except the
+// status item in the desktop's tray; the previously active window of another program gets the
+// focus back).
 void activateProgram();
 void hideProgram();
 // One of the program's own windows has the focus.

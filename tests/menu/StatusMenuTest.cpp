@@ -6,6 +6,7 @@
 #include "launchers/Launchers.h"
 #include "menu/UpdateCheck.h"
 #include "model/GroupNames.h"
+#include "model/GroupsFile.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "panel/PanelController.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -283,6 +286,169 @@ TEST_F(StatusMenuTest, DeleteAsksFirstAndDeletesOnConfirmation) {
     });
     choose(menu, QStringLiteral("Doomed > Delete Group\u2026"));
     EXPECT_FALSE(Store::shared().group(group.id));
+}
+
+// Many groups: the menu written straight into the groups file, which the store follows.
+class StatusMenuManyGroups : public StatusMenuTest {
+  protected:
+    void TearDown() override {
+        useGroups(0);
+        StatusMenuTest::TearDown();
+    }
+
+    static QString nameOf(int number) {
+        return QStringLiteral("Group %1").arg(number, 3, 10, QLatin1Char('0'));
+    }
+    // The groups "Group 001" … in this order, as the store reads them.
+    static QStringList useGroups(int count) {
+        QList<AppGroup> groups;
+        QStringList names;
+        for (int number = 1; number <= count; ++number) {
+            groups.append(
+                {QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')), nameOf(number), {}});
+            names.append(nameOf(number));
+        }
+        Store::shared().followFile();
+        EXPECT_EQ(GroupsFile::save(groups, Paths::groupsFile()), std::nullopt);
+        for (QDeadlineTimer limit(10000);
+             Store::shared().groups().size() != count && !limit.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(Store::shared().groups().size(), count);
+        return names;
+    }
+
+    // How tall a menu may be on the screen: Qt's own limit, which a menu past it spreads into
+    // columns or scrolls.
+    static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static int heightLimit(const QMenu& menu) {
+        return screen().height() -
+               2 * menu.style()->pixelMetric(QStyle::PM_MenuDesktopFrameWidth, nullptr, &menu);
+    }
+
+    // Opens the menu as the status item does, at the screen's top right corner, and checks that
+    // it is one column no taller than the screen, every entry of it on show. (Where the window
+    // lands is the X server's business: the offscreen platform moves windows off its edges.)
+    static void expectOneColumnOnScreen(QMenu& menu) {
+        menu.popup(screen().topRight());
+        ASSERT_TRUE(menu.isVisible());
+        EXPECT_LE(menu.height(), heightLimit(menu));
+        EXPECT_LE(menu.sizeHint().height(), heightLimit(menu));
+        EXPECT_LE(menu.width(), screen().width());
+        // Entries outside the menu's window or beside the first column, by title.
+        QStringList hidden, besides;
+        std::optional<int> column;
+        for (QAction* entry : menu.actions()) {
+            if (entry->isSeparator())
+                continue;
+            const QRect place = menu.actionGeometry(entry);
+            if (!menu.rect().contains(place))
+                hidden.append(entry->text());
+            if (place.x() != column.value_or(place.x()))
+                besides.append(entry->text());
+            column = place.x();
+        }
+        EXPECT_TRUE(hidden.isEmpty()) << "out of sight: " << hidden.join(u',').toStdString();
+        EXPECT_TRUE(besides.isEmpty()) << "in other columns: " << besides.join(u',').toStdString();
+    }
+
+    // The group entries as one reaches them: the menu's own, then those of "More Groups".
+    static QStringList groupsReached(const QMenu& menu) {
+        QStringList names;
+        for (QAction* entry : menu.actions()) {
+            if (!entry->menu())
+                continue;
+            if (entry->text() == QStringLiteral("More Groups"))
+                names += groupsReached(*entry->menu());
+            else if (entry->text().startsWith(QStringLiteral("Group ")))
+                names.append(entry->text());
+        }
+        return names;
+    }
+    static QStringList titles(const QMenu& menu) {
+        QStringList shown;
+        for (QAction* entry : menu.actions())
+            shown.append(entry->isSeparator() ? QStringLiteral("—") : entry->text());
+        return shown;
+    }
+    // The number of groups listed in the menu itself, before "More Groups" or the commands.
+    static int groupsInMenu(const QMenu& menu) {
+        int count = 0;
+        for (QAction* entry : menu.actions())
+            count += entry->text().startsWith(QStringLiteral("Group ")) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(StatusMenuManyGroups, FiveHundredGroupsKeepTheMenuOneColumnInsideTheScreen) {
+    const QStringList names = useGroups(500);
+    StatusMenu status(quietCheck());
+    QMenu& menu = *status.menu();
+    expectOneColumnOnScreen(menu);
+
+    // The commands follow the groups that fit, and "More Groups" holds the rest, in order.
+    const int listed = groupsInMenu(menu);
+    ASSERT_GE(listed, 1);
+    const QStringList seen = titles(menu);
+    const QStringList top =
+        QStringList{QStringLiteral("Groups")} + names.mid(0, listed) +
+        QStringList{QStringLiteral("More Groups"), QStringLiteral("New Group\u2026")};
+    EXPECT_EQ(seen.mid(0, listed + 3), top);
+    EXPECT_EQ(seen.last(), QStringLiteral("Quit Corvella"));
+    EXPECT_EQ(groupsReached(menu), names);
+    // As many as fit: one entry more would not.
+    QAction* firstGroup = entry(menu, names.first());
+    ASSERT_TRUE(firstGroup);
+    EXPECT_GT(menu.sizeHint().height() + menu.actionGeometry(firstGroup).height(),
+              heightLimit(menu));
+
+    // "More Groups" is no taller than the screen either, and scrolls to its last group.
+    QAction* moreEntry = entry(menu, QStringLiteral("More Groups"));
+    ASSERT_TRUE(moreEntry && moreEntry->menu());
+    QMenu* more = moreEntry->menu();
+    EXPECT_EQ(more->actions().size(), 500 - listed);
+    more->popup(screen().topLeft());
+    ASSERT_TRUE(more->isVisible());
+    EXPECT_LE(more->height(), heightLimit(*more));
+    QAction* last = more->actions().last();
+    EXPECT_EQ(last->text(), names.last());
+    EXPECT_FALSE(more->rect().contains(more->actionGeometry(last)));
+    more->setActiveAction(last);
+    EXPECT_TRUE(more->rect().contains(more->actionGeometry(last)));
+    more->hide();
+    menu.hide();
+
+    // The chosen entries' commands act on their own groups, inside "More Groups" as well.
+    const QAction* putBack = entry(menu, QStringLiteral("More Groups > ") + names.last() +
+                                             QStringLiteral(" > Put Back in the Dock"));
+    ASSERT_TRUE(putBack);
+    EXPECT_EQ(putBack->data().toString(), QStringLiteral("000001f4"));
+}
+
+// Up to as many as fit, all the groups are in the menu itself, exactly as with a few; one more
+// and the last two go into "More Groups".
+TEST_F(StatusMenuManyGroups, MoreGroupsOnlyPastWhatFits) {
+    useGroups(500);
+    StatusMenu status(quietCheck());
+    status.rebuild();
+    const int listed = groupsInMenu(*status.menu());
+
+    const QStringList fitting = useGroups(listed + 1);
+    status.rebuild();
+    expectOneColumnOnScreen(*status.menu());
+    status.menu()->hide();
+    EXPECT_EQ(groupsInMenu(*status.menu()), listed + 1);
+    EXPECT_FALSE(entry(*status.menu(), QStringLiteral("More Groups")));
+    EXPECT_EQ(groupsReached(*status.menu()), fitting);
+
+    const QStringList past = useGroups(listed + 2);
+    status.rebuild();
+    expectOneColumnOnScreen(*status.menu());
+    status.menu()->hide();
+    EXPECT_EQ(groupsInMenu(*status.menu()), listed);
+    const QAction* more = entry(*status.menu(), QStringLiteral("More Groups"));
+    ASSERT_TRUE(more && more->menu());
+    EXPECT_EQ(titles(*more->menu()), past.mid(listed));
+    EXPECT_EQ(groupsReached(*status.menu()), past);
 }
 
 TEST_F(StatusMenuTest, UpdateReadyShowsTheEntryAndTheFilledSymbol) {
