@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -153,27 +154,101 @@ QString fileWithExtension(const QString& folder, const QString& icon) {
     return {};
 }
 
+// What a theme's folders under one base folder hold, kept between lookups: a theme names hundreds
+// of folders, few of which are there. It is current while every folder it looked at has its
+// stamp: an icon added or removed changes its folder's, and a folder made anew changes the stamp
+// of the nearest one above it that was there.
+struct Listing {
+    QString root;
+    std::shared_ptr<const Theme> theme;
+    QHash<QString, FileStamp> folders;
+    // File names by theme folder, for the folders that are there.
+    QHash<QString, QSet<QString>> icons;
+
+    bool current() const {
+        for (auto it = folders.constBegin(); it != folders.constEnd(); ++it) {
+            if (FileStamp::of(it.key()) != it.value())
+                return false;
+        }
+        return true;
+    }
+};
+
+std::shared_ptr<const Listing> listFolders(const QString& root,
+                                           const std::shared_ptr<const Theme>& theme) {
+    auto listing = std::make_shared<Listing>();
+    listing->root = root;
+    listing->theme = theme;
+    listing->folders.insert(root, FileStamp::of(root));
+    QSet<QString> absent;
+    for (const ThemeFolder& folder : theme->folders) {
+        QString path = root;
+        bool present = true;
+        for (const QString& part : folder.name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            path += QLatin1Char('/') + part;
+            if (listing->folders.contains(path))
+                continue;
+            if (absent.contains(path) || !QFileInfo(path).isDir()) {
+                absent.insert(path);
+                present = false;
+                break;
+            }
+            listing->folders.insert(path, FileStamp::of(path));
+        }
+        if (present && !listing->icons.contains(folder.name)) {
+            const QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
+            listing->icons.insert(folder.name, QSet<QString>(names.begin(), names.end()));
+        }
+    }
+    return listing;
+}
+
+std::shared_ptr<const Listing> listing(const QString& root,
+                                       const std::shared_ptr<const Theme>& theme) {
+    static QMutex lock;
+    static QHash<QString, std::shared_ptr<const Listing>> cache;
+    std::shared_ptr<const Listing> cached;
+    {
+        const QMutexLocker locker(&lock);
+        cached = cache.value(root);
+    }
+    if (cached && cached->theme == theme && cached->current())
+        return cached;
+    std::shared_ptr<const Listing> fresh = listFolders(root, theme);
+    const QMutexLocker locker(&lock);
+    cache.insert(root, fresh);
+    return fresh;
+}
+
 // A folder whose size matches first, in the theme's order; else the nearest size, the first of
 // equals.
-QString lookupIcon(const QString& icon, int px, const QString& themeName, const Theme& theme,
-                   const QStringList& bases) {
-    QStringList roots;
+QString lookupIcon(const QString& icon, int px, const QString& themeName,
+                   const std::shared_ptr<const Theme>& theme, const QStringList& bases) {
+    QList<std::shared_ptr<const Listing>> listings;
     for (const QString& base : bases) {
         const QString root = base + QLatin1Char('/') + themeName;
         if (QFileInfo(root).isDir())
-            roots.append(root);
+            listings.append(listing(root, theme));
     }
     QString closest;
     int best = INT_MAX;
-    for (const ThemeFolder& folder : theme.folders) {
+    for (const ThemeFolder& folder : theme->folders) {
         const bool exact = folder.matches(px);
         const int distance = folder.distance(px);
         if (!exact && distance >= best)
             continue;
-        for (const QString& root : std::as_const(roots)) {
-            const QString file = fileWithExtension(root + QLatin1Char('/') + folder.name, icon);
-            if (file.isEmpty())
+        for (const std::shared_ptr<const Listing>& listed : std::as_const(listings)) {
+            const auto names = listed->icons.constFind(folder.name);
+            if (names == listed->icons.constEnd())
                 continue;
+            const auto extension =
+                std::find_if(kExtensions.begin(), kExtensions.end(), [&](const QString& suffix) {
+                    return names->contains(icon + QLatin1Char('.') + suffix);
+                });
+            if (extension == kExtensions.end())
+                continue;
+            const QString file = listed->root + QLatin1Char('/') + folder.name + QLatin1Char('/') +
+                                 icon + QLatin1Char('.') + *extension;
             if (exact)
                 return file;
             best = distance;
@@ -240,7 +315,7 @@ QString find(const QString& name, int px) {
         const std::shared_ptr<const Theme> theme = themeNamed(themeName, bases);
         if (!theme)
             return {};
-        if (QString file = lookupIcon(icon, px, themeName, *theme, bases); !file.isEmpty())
+        if (QString file = lookupIcon(icon, px, themeName, theme, bases); !file.isEmpty())
             return file;
         for (const QString& parent : theme->inherits) {
             if (QString file = self(self, parent); !file.isEmpty())
