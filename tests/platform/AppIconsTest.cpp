@@ -43,8 +43,9 @@ class IconWorld {
         const QString icons = home.file(QStringLiteral(".system-share/icons"));
         writeAll(icons + QStringLiteral("/corvella-test/index.theme"),
                  "[Icon Theme]\nName=Corvella Test\nInherits=corvella-parent\n"
-                 "Directories=32x32/apps,64x64/apps,scalable/apps\n\n"
+                 "Directories=32x32/apps,64x64/apps,scalable/apps,128x128/apps\n\n"
                  "[32x32/apps]\nSize=32\nType=Fixed\n\n[64x64/apps]\nSize=64\nType=Fixed\n\n"
+                 "[128x128/apps]\nSize=128\nType=Fixed\n\n"
                  "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n");
         writeAll(icons + QStringLiteral("/corvella-parent/index.theme"),
                  "[Icon Theme]\nName=Parent\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\n");
@@ -168,4 +169,18 @@ TEST(EntryIcons, AreTheSameOnOtherThreads) {
     std::thread([&] { there = FileIcons::iconForFile(entry, 64); }).join();
     EXPECT_EQ(pixelAt(here, 32, 32), kGreen);
     EXPECT_EQ(there, here);
+}
+
+TEST(EntryIcons, FollowIconsInstalledAndRemovedMeanwhile) {
+    TempHome home;
+    const IconWorld world(home);
+    const QString entry = world.entry(QStringLiteral("late"));
+    EXPECT_EQ(FileIcons::iconForFile(entry, 128), FileIcons::genericIcon(128));
+    // Into a folder the theme names that was not there yet.
+    const QString late =
+        home.file(QStringLiteral(".system-share/icons/corvella-test/128x128/apps/late.png"));
+    savePicture(late, kRed, 128);
+    EXPECT_EQ(pixelAt(FileIcons::iconForFile(entry, 128), 64, 64), kRed);
+    ASSERT_TRUE(QFile::remove(late));
+    EXPECT_EQ(FileIcons::iconForFile(entry, 128), FileIcons::genericIcon(128));
 }
