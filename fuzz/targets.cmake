@@ -3,7 +3,7 @@
 # build.
 set(CORVELLA_FUZZ_TARGETS
     launcher_url groups_file preferences_domain icns_file app_info scheme_handler
-    instance_channel dock_events)
+    instance_channel dock_events app_entry)
 
 # The launcher program links nothing of src/, so its sources are compiled into its targets.
 set(_launcher ${PROJECT_SOURCE_DIR}/launcher)
@@ -19,6 +19,7 @@ set(fuzz_scheme_handler_LIBS Qt6::Core)
 set(fuzz_instance_channel_LIBS corvella_platform)
 set(fuzz_dock_events_SOURCES ${_launcher}/EventMessage.cpp)
 set(fuzz_dock_events_LIBS Qt6::Core)
+set(fuzz_app_entry_LIBS corvella_platform)
 
 # corvella_fuzz_target_sources(executable target): the target's source, what it drives, and the
 # include folders both need.

@@ -3,6 +3,9 @@
 #include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace {
 
@@ -35,9 +38,66 @@ QString unescapeValue(QStringView value) {
     return text;
 }
 
+// Every group of a key file's text, its entries unescaped; the first of a repeated key counts,
+// and a group written twice is one group.
+QHash<QString, DesktopEntry::Group> parseGroups(const QString& text) {
+    QHash<QString, DesktopEntry::Group> groups;
+    DesktopEntry::Group* current = nullptr;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            // A damaged header starts a group nobody can name.
+            current = line.endsWith(QLatin1Char(']'))
+                          ? &groups[line.sliced(1, line.size() - 2).toString()]
+                          : nullptr;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!current || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toString();
+        if (!current->contains(key))
+            current->insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
+    }
+    return groups;
+}
+
 } // namespace
 
 namespace DesktopEntry {
+
+QStringList environmentFolders(const char* name, const QStringList& defaults) {
+    QStringList paths;
+    const QStringList parts =
+        qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (QDir::isAbsolutePath(part))
+            paths.append(part);
+    }
+    return paths.isEmpty() ? defaults : paths;
+}
+
+QStringList dataDirs() {
+    return environmentFolders("XDG_DATA_DIRS",
+                              {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+}
+
+QStringList applicationFolders() {
+    QStringList folders{dataHome() + QStringLiteral("/applications")};
+    for (const QString& dir : dataDirs())
+        folders.append(dir + QStringLiteral("/applications"));
+    return folders;
+}
+
+QString findProgram(const QString& program) {
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo info(program);
+        return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
+    }
+    return QStandardPaths::findExecutable(program);
+}
 
 QString configHome() {
     return environmentPath("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
@@ -84,32 +144,83 @@ QString quoteArgument(const QString& argument) {
     return needsQuotes ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
 
-std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1String group) {
+std::optional<Group> readGroup(const QString& path, QLatin1String group) {
     const std::optional<QByteArray> bytes = FileSystem::readFile(path);
     if (!bytes)
         return std::nullopt;
-    const QString text = QString::fromUtf8(*bytes);
-    const QString header = QLatin1Char('[') + QString(group) + QLatin1Char(']');
-    std::optional<QHash<QString, QString>> entries;
-    bool inGroup = false;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == header;
-            if (inGroup && !entries)
-                entries.emplace();
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inGroup || equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed().toString();
-        if (!entries->contains(key))
-            entries->insert(key, unescapeValue(line.mid(equals + 1).trimmed()));
+    QHash<QString, Group> groups = parseGroups(QString::fromUtf8(*bytes));
+    const auto found = groups.find(QString(group));
+    if (found == groups.end())
+        return std::nullopt;
+    return std::move(*found);
+}
+
+std::optional<QHash<QString, Group>> readKeyFile(const QString& path, qint64 maxBytes) {
+    const std::optional<QByteArray> bytes = FileSystem::readFile(path, maxBytes);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return parseGroups(text);
+}
+
+std::optional<Group> readEntryFile(const QString& path) {
+    std::optional<QHash<QString, Group>> groups = readKeyFile(path, kMaxEntryBytes);
+    if (!groups)
+        return std::nullopt;
+    const auto found = groups->find(QStringLiteral("Desktop Entry"));
+    if (found == groups->end())
+        return std::nullopt;
+    return std::move(*found);
+}
+
+QString messagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
     }
-    return entries;
+    return {};
+}
+
+QString localizedValue(const Group& entries, const QString& key, const QString& locale) {
+    // lang_COUNTRY.ENCODING@MODIFIER, every part but lang optional.
+    const qsizetype at = locale.indexOf(QLatin1Char('@'));
+    const QString modifier = at < 0 ? QString() : locale.mid(at + 1);
+    QString rest = at < 0 ? locale : locale.left(at);
+    if (const qsizetype dot = rest.indexOf(QLatin1Char('.')); dot >= 0)
+        rest.truncate(dot);
+    const qsizetype underscore = rest.indexOf(QLatin1Char('_'));
+    const QString lang = underscore < 0 ? rest : rest.left(underscore);
+    const QString country = underscore < 0 ? QString() : rest.mid(underscore + 1);
+
+    QStringList candidates;
+    if (!lang.isEmpty() && lang != QLatin1String("C") && lang != QLatin1String("POSIX")) {
+        const QString withCountry = lang + QLatin1Char('_') + country;
+        const QString suffix = QLatin1Char('@') + modifier;
+        if (!country.isEmpty() && !modifier.isEmpty())
+            candidates << withCountry + suffix;
+        if (!country.isEmpty())
+            candidates << withCountry;
+        if (!modifier.isEmpty())
+            candidates << lang + suffix;
+        candidates << lang;
+    }
+    for (const QString& candidate : std::as_const(candidates)) {
+        const QString value = entries.value(key + QLatin1Char('[') + candidate + QLatin1Char(']'));
+        if (!value.isEmpty())
+            return value;
+    }
+    return entries.value(key);
+}
+
+QString shellQuote(const QString& text) {
+    QString quoted = QStringLiteral("'");
+    for (const QChar c : text)
+        quoted += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
+    return quoted + QLatin1Char('\'');
 }
 
 std::optional<QList<ExecArgument>> splitExec(const QString& exec) {

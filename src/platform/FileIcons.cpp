@@ -1,7 +1,10 @@
 #include "platform/FileIcons.h"
 
 #include "icns/IcnsFile.h"
+#include "platform/App.h"
+#include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
+#include "platform/IconTheme.h"
 #include "platform/Plist.h"
 
 #include <QColorSpace>
@@ -52,6 +55,16 @@ bool isAppBundle(const QFileInfo& info) {
            QFileInfo::exists(info.filePath() + QStringLiteral("/Contents/Info.plist"));
 }
 
+// A desktop entry shows the icon its Icon key names.
+QImage desktopEntryIcon(const QString& path, int px) {
+    const std::optional<DesktopEntry::Group> entry = DesktopEntry::readEntryFile(path);
+    if (!entry)
+        return {};
+    return IconTheme::load(DesktopEntry::localizedValue(*entry, QStringLiteral("Icon"),
+                                                        DesktopEntry::messagesLocale()),
+                           px);
+}
+
 // Icon themes and pixmaps belong to the GUI thread; elsewhere the caller gets the generic icon.
 QImage themeIcon(const QString& path, int px) {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -85,11 +98,14 @@ QImage bestRepresentation(const QString& path, int px) {
     const QFileInfo info(path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath());
     if (info.filePath().isEmpty())
         return genericIcon(px);
-    QImage icon =
-        isAppBundle(info)
-            ? IcnsFile::bestImage(
-                  FileSystem::readFile(bundleIconPath(info.filePath())).value_or(QByteArray()), px)
-            : themeIcon(info.filePath(), px);
+    QImage icon;
+    if (isAppBundle(info))
+        icon = IcnsFile::bestImage(
+            FileSystem::readFile(bundleIconPath(info.filePath())).value_or(QByteArray()), px);
+    else if (App::fromStoredPath(info.filePath()).kind == App::Kind::DesktopEntry)
+        icon = desktopEntryIcon(info.filePath(), px);
+    else
+        icon = themeIcon(info.filePath(), px);
     if (icon.isNull())
         return genericIcon(px);
     static const QColorSpace srgb(QColorSpace::SRgb);

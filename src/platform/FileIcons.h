@@ -7,7 +7,8 @@
 namespace FileIcons {
 
 // A px × px image that never fails because of the path: an app bundle's own icon (the ICNS its
-// Info.plist names), the icon theme's icon for other files' types, or the generic icon.
+// Info.plist names), a desktop entry's (the one its Icon key names, looked up on any thread), the
+// icon theme's icon for other files' types, or the generic icon.
 // Theme icons are looked up only on the GUI thread of a QGuiApplication; elsewhere such files
 // get the generic icon.
 QImage iconForFile(const QString& path, int px);

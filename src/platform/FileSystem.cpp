@@ -53,9 +53,15 @@ namespace FileSystem {
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes) {
     if (path.isEmpty() || maxBytes < 0)
         return std::nullopt;
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
-    // descriptor is then checked, not the path, which could be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    // Only regular files are opened at all: opening a device can do something by itself.
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size > maxBytes)
+        return std::nullopt;
+    // Non-blocking, so that opening a FIFO swapped in meanwhile returns at once instead of waiting
+    // for a writer; the descriptor is then checked, not the path.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });

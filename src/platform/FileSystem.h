@@ -10,7 +10,8 @@
 namespace FileSystem {
 
 // The whole file, or nothing when the path (links followed) is not a regular file, cannot be opened
-// or read, or holds more than maxBytes.
+// or read, or holds more than maxBytes. The type is checked before the file is opened, and it is
+// opened without blocking, so a device or FIFO is never read nor waited for.
 std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes = 64 * 1024 * 1024);
 
 // Moves the file, folder or link to the Trash (the freedesktop Trash under XDG_DATA_HOME); when

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <map>
 
@@ -23,30 +22,8 @@ namespace {
 const QByteArray kDefaultsGroup("[Default Applications]");
 const QLatin1String kBundleKey("X-Corvella-Bundle");
 
-// A colon-separated list of folders; relative entries are ignored, an empty list gives the
-// defaults.
-QStringList environmentPaths(const char* name, const QStringList& defaults) {
-    QStringList paths;
-    const QStringList parts =
-        qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (QDir::isAbsolutePath(part))
-            paths.append(part);
-    }
-    return paths.isEmpty() ? defaults : paths;
-}
-
 QString applicationsHome() {
     return DesktopEntry::dataHome() + QStringLiteral("/applications");
-}
-
-// Where desktop entries are found, most important first.
-QStringList applicationFolders() {
-    QStringList folders{applicationsHome()};
-    for (const QString& dir : environmentPaths(
-             "XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}))
-        folders.append(dir + QStringLiteral("/applications"));
-    return folders;
 }
 
 // The mimeapps.list files, most important first.
@@ -56,8 +33,8 @@ QStringList mimeappsFiles() {
          qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops.append(desktop.toLower());
     QStringList folders{DesktopEntry::configHome()};
-    folders += environmentPaths("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
-    folders += applicationFolders();
+    folders += DesktopEntry::environmentFolders("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+    folders += DesktopEntry::applicationFolders();
     QStringList files;
     for (const QString& folder : folders) {
         for (const QString& desktop : desktops)
@@ -65,25 +42,6 @@ QStringList mimeappsFiles() {
         files.append(folder + QStringLiteral("/mimeapps.list"));
     }
     return files;
-}
-
-// The program an Exec or TryExec names: an absolute path, or a name looked up in PATH.
-QString resolveProgram(const QString& program) {
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo info(program);
-        return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
-    }
-    return QStandardPaths::findExecutable(program);
-}
-
-// A field code's text where it stands inside a double-quoted argument: such arguments are
-// commonly shell commands (sh -c "handler %u"), so the text is quoted for a shell, as GIO
-// does: within single quotes, an embedded one written as '\''.
-QString shellQuote(const QString& text) {
-    QString quoted = QStringLiteral("'");
-    for (const QChar c : text)
-        quoted += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
-    return quoted + QLatin1Char('\'');
 }
 
 // The program and its arguments of an entry's Exec, the program resolved to its path.
@@ -121,13 +79,13 @@ std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
                 value = entryPath;
             else
                 continue;
-            text += piece.quoted ? shellQuote(value) : value;
+            text += piece.quoted ? DesktopEntry::shellQuote(value) : value;
         }
         command.append(text);
     }
     if (command.isEmpty())
         return std::nullopt;
-    const QString program = resolveProgram(command.front());
+    const QString program = DesktopEntry::findProgram(command.front());
     if (program.isEmpty())
         return std::nullopt;
     command.front() = program;
@@ -139,7 +97,7 @@ std::optional<QStringList> entryCommand(const QHash<QString, QString>& entry,
 std::optional<QStringList> installedCommand(const QString& id) {
     if (id.isEmpty() || id.contains(QLatin1Char('/')))
         return std::nullopt;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : DesktopEntry::applicationFolders()) {
         const QString path = folder + QLatin1Char('/') + id;
         if (!QFileInfo::exists(path))
             continue;
@@ -148,7 +106,7 @@ std::optional<QStringList> installedCommand(const QString& id) {
             entry->value(QStringLiteral("Hidden")) == QLatin1String("true"))
             return std::nullopt;
         const QString tryExec = entry->value(QStringLiteral("TryExec"));
-        if (!tryExec.isEmpty() && resolveProgram(tryExec).isEmpty())
+        if (!tryExec.isEmpty() && DesktopEntry::findProgram(tryExec).isEmpty())
             return std::nullopt;
         return entryCommand(*entry, path);
     }

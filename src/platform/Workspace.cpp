@@ -177,13 +177,13 @@ void openContainingFolder(const QString& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-QString failure(const QString& name, const QString& reason) {
-    return QStringLiteral("The application “%1” can't be opened. %2").arg(name, reason);
-}
-
 } // namespace
 
 namespace Workspace {
+
+QString openFailure(const QString& name, const QString& reason) {
+    return QStringLiteral("The application “%1” can't be opened. %2").arg(name, reason);
+}
 
 std::optional<QString> openApplication(const QString& bundlePath) {
     const QFileInfo bundle(QDir::cleanPath(bundlePath));
@@ -194,23 +194,23 @@ std::optional<QString> openApplication(const QString& bundlePath) {
     const std::optional<Plist> info =
         Plist::readFile(bundle.filePath() + QStringLiteral("/Contents/Info.plist"));
     if (!info || !PlistNode::isDictionary(info->get()))
-        return failure(name, QStringLiteral("Its Info.plist is missing or damaged."));
+        return openFailure(name, QStringLiteral("Its Info.plist is missing or damaged."));
     const QString executable =
         PlistNode::string(PlistNode::member(info->get(), "CFBundleExecutable")).value_or(QString());
     if (executable.isEmpty())
-        return failure(name, QStringLiteral("Its Info.plist names no executable."));
+        return openFailure(name, QStringLiteral("Its Info.plist names no executable."));
     if (executable.contains(QLatin1Char('/')) || executable == QStringLiteral(".") ||
         executable == QStringLiteral(".."))
-        return failure(
+        return openFailure(
             name,
             QStringLiteral("Its executable “%1” is not inside Contents/MacOS.").arg(executable));
 
     const QFileInfo program(bundle.filePath() + QStringLiteral("/Contents/MacOS/") + executable);
     if (!program.exists())
-        return failure(name, QStringLiteral("Its executable “%1” is missing.").arg(executable));
+        return openFailure(name, QStringLiteral("Its executable “%1” is missing.").arg(executable));
     if (!program.isFile() || !program.isExecutable())
-        return failure(name,
-                       QStringLiteral("Its executable “%1” is not a program.").arg(executable));
+        return openFailure(name,
+                           QStringLiteral("Its executable “%1” is not a program.").arg(executable));
 
     // Detached Qt children get a session of their own; the working folder is the home folder,
     // as for programs started from the desktop.
@@ -219,7 +219,7 @@ std::optional<QString> openApplication(const QString& bundlePath) {
     process.setWorkingDirectory(QDir::homePath());
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
-        return failure(name, process.errorString());
+        return openFailure(name, process.errorString());
     return std::nullopt;
 }
 

@@ -14,6 +14,10 @@ namespace Workspace {
 // leaves Contents/MacOS (a "/" or "..") is refused with that error text too.
 std::optional<QString> openApplication(const QString& bundlePath);
 
+// The error text for an app that could not be opened: "The application “Name” can't be opened."
+// and the reason, a sentence.
+QString openFailure(const QString& name, const QString& reason);
+
 // The program brought to the front (its own windows raised and activated; windows that
 // hideProgram() hid are shown again) or hidden (its own top-level windows hidden, except the
 // status item in the desktop's tray; the previously active window of another program gets the
