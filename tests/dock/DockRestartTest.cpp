@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QString kCorvella = QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella");
@@ -139,6 +143,79 @@ TEST_F(DockRestartTest, ALinkInPlaceOfTheRecordIsNotFollowed) {
     EXPECT_TRUE(other.running());
     EXPECT_EQ(other.docks().size(), 1);
 }
+
+// Where the supervisor of a session keeps its record: the runtime folder when nobody else can
+// enter it, else the user's cache folder; one record per display.
+struct RecordPlace {
+    const char* name;
+    const char* runtime;  // XDG_RUNTIME_DIR below the home ("" unset)
+    int runtimeMode;      // made with these permissions (0: not made)
+    bool runtimeIsLink;   // a link to a private folder instead
+    const char* display;  // DISPLAY ("" unset)
+    const char* expected; // the record below the home
+};
+
+class RecordPlaceTest : public ::testing::TestWithParam<RecordPlace> {
+  protected:
+    void TearDown() override {
+        if (display)
+            qputenv("DISPLAY", *display);
+        else
+            qunsetenv("DISPLAY");
+    }
+    TempHome home;
+    const std::optional<QByteArray> display =
+        qEnvironmentVariableIsSet("DISPLAY") ? std::optional(qgetenv("DISPLAY")) : std::nullopt;
+};
+
+TEST_P(RecordPlaceTest, IsPrivateToTheUserAndNamedAfterTheDisplay) {
+    const RecordPlace& place = GetParam();
+    const QString runtime = home.file(QLatin1String(place.runtime));
+    if (place.runtimeIsLink) {
+        QDir().mkpath(home.file(QStringLiteral("real-runtime")));
+        QFile::setPermissions(home.file(QStringLiteral("real-runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QFile::link(home.file(QStringLiteral("real-runtime")), runtime));
+    } else if (place.runtimeMode) {
+        QDir().mkpath(runtime);
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), mode_t(place.runtimeMode)), 0);
+    }
+    if (*place.runtime)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (*place.display)
+        qputenv("DISPLAY", place.display);
+    else
+        qunsetenv("DISPLAY");
+
+    EXPECT_EQ(DockProcess::supervisorRecord(), home.file(QLatin1String(place.expected)));
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(home.file(QLatin1String(place.expected))).path())
+                          .constData(),
+                      &folder),
+              0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RecordPlaceTest,
+    ::testing::Values(RecordPlace{"PrivateRuntimeFolder", "run", 0700, false, ":7",
+                                  "run/corvella/dock-supervisor-:7.pid"},
+                      RecordPlace{"NoDisplay", "run", 0700, false, "",
+                                  "run/corvella/dock-supervisor.pid"},
+                      RecordPlace{"DisplayWithOddCharacters", "run", 0700, false, "host/x:1 .0",
+                                  "run/corvella/dock-supervisor-host_x:1_.0.pid"},
+                      RecordPlace{"NoRuntimeFolder", "", 0, false, ":7",
+                                  ".cache/corvella-run/dock-supervisor-:7.pid"},
+                      RecordPlace{"RuntimeFolderOpenToOthers", "run", 0755, false, ":7",
+                                  ".cache/corvella-run/dock-supervisor-:7.pid"},
+                      RecordPlace{"RuntimeFolderMissing", "run", 0, false, ":7",
+                                  ".cache/corvella-run/dock-supervisor-:7.pid"},
+                      RecordPlace{"RuntimeFolderIsALink", "run", 0, true, ":7",
+                                  ".cache/corvella-run/dock-supervisor-:7.pid"}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Each command-line change is a process of its own that asks for a restart at once; the
 // supervisor folds them, restarts the Dock no more often than every 2 seconds, and keeps it.

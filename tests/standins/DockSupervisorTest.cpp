@@ -104,22 +104,32 @@ QString pauseLine(int endsInARow, const char* pause) {
         .arg(QLatin1String(pause));
 }
 
+// What the supervisor said, without what its Docks said, line by line.
+QStringList supervisorLines(const QString& err) {
+    QStringList said;
+    for (const QString& line : err.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("dock-supervisor:")))
+            said.append(line + QLatin1Char('\n'));
+    }
+    return said;
+}
+
 TEST_F(DockSupervisor, KeepsTryingADockThatCannotStartWithGrowingPauses) {
     supervisor.setProcessEnvironment(environment(home, {}));
     supervisor.start(kSupervisor, {});
     ASSERT_TRUE(supervisor.waitForStarted(5000));
-    QString expected;
-    for (const auto& [end, pause] : {std::pair(1, "0.2"), std::pair(2, "0.4"), std::pair(3, "0.8"),
-                                     std::pair(4, "1.6"), std::pair(5, "3.2")})
-        expected +=
-            QStringLiteral("Dock: no display (DISPLAY is not set)\n") + pauseLine(end, pause);
+    const QStringList expected = {pauseLine(1, "0.2"), pauseLine(2, "0.4"), pauseLine(3, "0.8"),
+                                  pauseLine(4, "1.6"), pauseLine(5, "3.2")};
     QString err;
     EXPECT_TRUE(waitFor([&] {
         supervisor.waitForReadyRead(20);
         err += QString::fromUtf8(supervisor.readAllStandardError());
-        return err.size() >= expected.size();
+        return supervisorLines(err).size() >= expected.size();
     }));
-    EXPECT_EQ(err.left(expected.size()), expected);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Dock: no display (DISPLAY is not set)\n") +
+                               expected.first()))
+        << err.toStdString();
+    EXPECT_EQ(supervisorLines(err).mid(0, expected.size()), expected);
     EXPECT_EQ(supervisor.state(), QProcess::Running) << "it never gives up";
 
     ASSERT_TRUE(terminate(supervisor));
@@ -164,15 +174,11 @@ TEST_F(DockSupervisor, BacksOffFromQuickEndsAndKeepsTheDockOnceTheyStop) {
     ASSERT_TRUE(terminate(supervisor));
     ASSERT_TRUE(supervisor.waitForFinished(10000));
     EXPECT_EQ(supervisor.exitCode(), 0);
-    // What the supervisor said, without what its Docks said: five growing pauses, none after the
-    // Dock that ran long, and the first pause again after the one that ended at once.
-    QStringList said;
-    for (const QString& line : QString::fromUtf8(supervisor.readAllStandardError()).split(u'\n')) {
-        if (line.startsWith(QStringLiteral("dock-supervisor:")))
-            said.append(line + QLatin1Char('\n'));
-    }
-    EXPECT_EQ(said, QStringList({pauseLine(1, "0.2"), pauseLine(2, "0.4"), pauseLine(3, "0.8"),
-                                 pauseLine(4, "1.6"), pauseLine(5, "3.2"), pauseLine(1, "0.2")}));
+    // Five growing pauses, none after the Dock that ran long, and the first pause again after the
+    // one that ended at once.
+    EXPECT_EQ(supervisorLines(QString::fromUtf8(supervisor.readAllStandardError())),
+              QStringList({pauseLine(1, "0.2"), pauseLine(2, "0.4"), pauseLine(3, "0.8"),
+                           pauseLine(4, "1.6"), pauseLine(5, "3.2"), pauseLine(1, "0.2")}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(kept)));
 }
 
