@@ -205,10 +205,14 @@ SupervisorClaim claimSupervisorRecord() {
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     if (::fcntl(fd, F_SETLK, &lock) != 0) {
-        claim.holder = lockHolder(fd);
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        claim.held = errno == EAGAIN || errno == EACCES;
+        const pid_t holder = claim.held ? lockHolder(fd) : 0;
         claim.error =
-            QStringLiteral("another dock-supervisor (process %1) keeps this session's Dock")
-                .arg(claim.holder);
+            holder ? QStringLiteral("another dock-supervisor (process %1) keeps this session's "
+                                    "Dock")
+                         .arg(holder)
+                   : QStringLiteral("cannot lock %1: %2").arg(*record, why);
         return claim;
     }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';

@@ -32,7 +32,7 @@ std::optional<QString> supervisorRecord();
 struct SupervisorClaim {
     int fd = -1;       // to keep open while the supervisor runs; -1 on failure
     QString error;     // why there is no claim
-    qint64 holder = 0; // the supervisor that holds the record already, when that is why
+    bool held = false; // another supervisor holds the record: this session has its Dock
 };
 SupervisorClaim claimSupervisorRecord();
 // Empties the record before a clean end, so it names no process that has gone.

@@ -115,7 +115,7 @@ int main() {
     if (record.fd < 0) {
         std::fprintf(stderr, "dock-supervisor: %s\n", record.error.toLocal8Bit().constData());
         // One Dock per session: the one that runs already stays.
-        if (record.holder)
+        if (record.held)
             return 1;
         std::fputs("dock-supervisor: the program cannot restart this Dock\n", stderr);
     }
