@@ -55,7 +55,7 @@ shot() {
 # The Dock's tile of the bundle whose path ends so, as "x y" of its middle, once it shows it.
 tile_centre() {
     for _ in $(seq 100); do
-        for window in $(xdotool search --all --onlyvisible --pid "$(pgrep -nx Dock || echo 0)" 2>/dev/null); do
+        for window in $(xdotool search --all --onlyvisible --pid "$(pgrep -nx -P "$supervisor" Dock || echo 0)" 2>/dev/null); do
             xprop -id "$window" -notype _CORVELLA_DOCK_TILES 2>/dev/null | /usr/bin/python3 -c '
 import ast, sys
 text = sys.stdin.read().partition("=")[2].strip()
@@ -92,7 +92,8 @@ click() { xdotool mousemove $1 $2 click 1; }
 echo; echo "1. The Dock and the menu-bar program start; the first run puts the + icon in the Dock"
 echo "   and shows the new-group form."
 "$bundle/Contents/Helpers/dock-supervisor" &
-started+=($!)
+supervisor=$!
+started+=($supervisor)
 "$corvella" &
 program=$!
 started+=($program)

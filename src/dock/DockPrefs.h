@@ -46,7 +46,8 @@ double largeSize();
 bool autohide();
 QString orientation();
 
-// Restarts the Dock 0.3 seconds after the last of a burst of calls (needs the event loop).
+// Restarts this session's Dock 0.3 seconds after the last of a burst of calls (needs the event
+// loop), or at once; never another session's Dock.
 void restartSoon();
 void restartNow();
 

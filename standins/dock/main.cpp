@@ -1,7 +1,7 @@
 // A stand-in for the host's Dock: shows the tiles of the Dock's preferences along an edge of the
 // primary screen and starts app bundles on a click or a drop, as the Dock does. It reads the
-// preferences once at start and never writes them; "killall Dock" ends it (a supervisor starts
-// it again, which reads them anew).
+// preferences once at start and never writes them; SIGTERM ends it, and its supervisor starts it
+// again, which reads them anew.
 #include "DockTiles.h"
 #include "DockWindow.h"
 #include "QuitOnSignals.h"

@@ -374,9 +374,10 @@ TEST_F(FromDockViewTest, TakingOutRemovesTheTilesAndRestartsTheDockOnce) {
     EXPECT_EQ(DockPrefs::pinnedApps(), QList<DockApp>({dock[0], dock[2]}));
     EXPECT_EQ(state.mode(), PanelState::Mode::group(group.id));
     EXPECT_TRUE(running.ends());
-    StandInDock next(home);
-    spin(1000);
-    EXPECT_TRUE(next.running()) << "one Add restarts the Dock once";
+    // Restarts come at least 2 seconds apart: a second one would show by then.
+    spin(2500);
+    EXPECT_EQ(running.docks().size(), 2) << "one Add restarts the Dock once";
+    EXPECT_TRUE(StandInDock::alive(running.docks().last()));
 }
 
 TEST_F(FromDockViewTest, NoRestartWhenNoneOfTheAppsWasStillInTheDock) {
