@@ -34,6 +34,7 @@ const QString kSeal = QStringLiteral("/Contents/_CodeSignature/CodeResources");
 // The icon's size that also lies beside the ICNS as a PNG, the picture the desktop's app list
 // shows for the bundle.
 constexpr int kPicturePixels = 256;
+const QString kNewGroupComment = QStringLiteral("Create a new group");
 
 fs::path native(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -245,8 +246,7 @@ void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon) {
 
 void writeNewGroupBundle(const IconWriter& writeIcon) {
     writeBundle(Launchers::newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName,
-                QStringLiteral("Create a new group"), std::nullopt, QStringLiteral("new"),
-                writeIcon);
+                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon);
 }
 
 } // namespace
@@ -255,9 +255,8 @@ void write(const QString& bundle, const QString& bundleID, const QString& name,
            const std::optional<QString>& groupID, const QString& action,
            const IconRenderer::ImageMaker& icon) {
     writeBundle(bundle, bundleID, name,
-                action == QLatin1String("new") ? QStringLiteral("Create a new group")
-                                               : groupComment(name),
-                groupID, action,
+                action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID,
+                action,
                 [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); });
 }
 

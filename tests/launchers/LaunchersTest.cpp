@@ -8,6 +8,7 @@
 #include "model/Paths.h"
 #include "platform/AppBundle.h"
 #include "platform/CodeSigning.h"
+#include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
@@ -282,6 +283,20 @@ INSTANTIATE_TEST_SUITE_P(
             "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/★ a\\\\b \"c\".app\n",
             [](const AppGroup& group) { return IconRenderer::groupIcon(group.apps, 256); }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LaunchersTest, TheMainProgramStaysOutOfTheAppListBesideItsLaunchers) {
+    Launchers::write(group);
+    LaunchServices::registerBundle(kBundle);
+    const QByteArray entry = registeredEntry(QStringLiteral("com.qorm.corvella"));
+    EXPECT_TRUE(
+        entry.startsWith("[Desktop Entry]\nType=Application\nName=Corvella\nNoDisplay=true\n"
+                         "Exec=" +
+                         QFile::encodeName(kBundle) + "/Contents/MacOS/Corvella %U\n"))
+        << entry.data();
+    EXPECT_FALSE(entry.contains("Comment=")) << entry.data();
+    EXPECT_FALSE(entry.contains("Icon=")) << entry.data();
+    EXPECT_FALSE(registeredEntry(GroupNames::bundleID(group.id)).contains("NoDisplay"));
+}
 
 TEST_F(LaunchersTest, EnsureRepairsASealedBundleWithoutItsPicture) {
     // A launcher written before its icon had a PNG beside it, sealed as it is.
