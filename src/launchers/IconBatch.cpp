@@ -27,11 +27,11 @@ qsizetype IconBatch::addGroup(const QStringList& apps) {
     return queue(drawings);
 }
 
-QByteArray IconBatch::take(qsizetype icon) {
+QList<QByteArray> IconBatch::take(qsizetype icon) {
     QList<QByteArray> elements;
     for (std::future<QByteArray>& element : files[static_cast<size_t>(icon)])
         elements.append(element.get());
-    return IconRenderer::icnsFile(elements);
+    return elements;
 }
 
 qsizetype IconBatch::queue(const Drawings& drawings) {

@@ -29,9 +29,9 @@ class IconBatch {
     qsizetype add(const IconRenderer::ImageMaker& make);
     qsizetype addGroup(const QStringList& apps);
 
-    // The ICNS file of that number, as IconRenderer::writeICNS would write it, once it is done.
-    // Throws CVError("Couldn't write the icon file") as writeICNS does. Once per number.
-    QByteArray take(qsizetype icon);
+    // The elements of that number's ICNS file once they are done, one per size in the order of
+    // IconRenderer::sizes, for IconRenderer::icnsFile. Once per number.
+    QList<QByteArray> take(qsizetype icon);
 
   private:
     static constexpr size_t kSizes = IconRenderer::sizes.size();

@@ -397,7 +397,7 @@ QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& t
     return finish(painter, surface);
 }
 
-void writeICNS(const QString& path, const ImageMaker& make) {
+QList<QByteArray> writeICNS(const QString& path, const ImageMaker& make) {
     const CVError failure(QStringLiteral("Couldn't write the icon file"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -417,6 +417,7 @@ void writeICNS(const QString& path, const ImageMaker& make) {
     const QByteArray bytes = icnsFile(elements);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw failure;
+    return elements;
 }
 
 QByteArray icnsElement(const QImage& image, int px) {
@@ -454,6 +455,11 @@ void writePNG(const QImage& image, const QString& path) {
     const QByteArray png = IcnsFile::pngData(image);
     if (png.isEmpty() || file.write(png) != png.size() || !file.commit())
         throw failure;
+}
+
+QByteArray elementOfSize(const QList<QByteArray>& elements, int px) {
+    const auto size = std::find(sizes.begin(), sizes.end(), px);
+    return size == sizes.end() ? QByteArray() : elements.value(size - sizes.begin());
 }
 
 } // namespace IconRenderer

@@ -53,9 +53,10 @@ QImage groupTile(int px);
 QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile);
 
 // Writes one PNG-compressed image per size, calling make on this thread in the order of sizes,
-// and replaces the file only once it is complete.
+// and replaces the file only once it is complete. Returns those elements, one PNG file per size
+// in the order of sizes, for a caller that wants one of them as a picture of its own.
 // Throws CVError("Couldn't write the icon file").
-void writeICNS(const QString& path, const ImageMaker& make);
+QList<QByteArray> writeICNS(const QString& path, const ImageMaker& make);
 // The same file made in pieces elsewhere: the element for px pixels (the image, scaled to px when
 // it has another size, compressed on this thread; empty when there is no image or it cannot be
 // compressed), the file of one element per size in the order of sizes (throws as writeICNS when
@@ -65,5 +66,8 @@ QByteArray icnsFile(const QList<QByteArray>& elements);
 void writeICNS(const QString& path, const QByteArray& icns);
 // Throws CVError("Couldn't write the picture").
 void writePNG(const QImage& image, const QString& path);
+// The element of px pixels among one per size in the order of sizes: a complete PNG file. Empty
+// when px is not one of the sizes.
+QByteArray elementOfSize(const QList<QByteArray>& elements, int px);
 
 } // namespace IconRenderer

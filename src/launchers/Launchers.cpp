@@ -31,6 +31,10 @@ const QString kExecutableName = QStringLiteral("CorvellaLauncher");
 const QString kQuarantine = QStringLiteral("com.apple.quarantine");
 const QString kTemporaryPrefix = QStringLiteral(".cv-rename-");
 const QString kSeal = QStringLiteral("/Contents/_CodeSignature/CodeResources");
+// The icon's size that also lies beside the ICNS as a PNG, the picture the desktop's app list
+// shows for the bundle.
+constexpr int kPicturePixels = 256;
+const QString kNewGroupComment = QStringLiteral("Create a new group");
 
 fs::path native(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -101,14 +105,15 @@ void removeOldIcons(const QString& resources) {
     const QStringList entries = QDir(resources).entryList(QDir::AllEntries | QDir::Hidden |
                                                           QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.startsWith(QLatin1String("Icon")) && entry.endsWith(QLatin1String(".icns"))) {
+        if (entry.startsWith(QLatin1String("Icon")) &&
+            (entry.endsWith(QLatin1String(".icns")) || entry.endsWith(QLatin1String(".png")))) {
             std::error_code ignored;
             fs::remove_all(native(resources + QLatin1Char('/') + entry), ignored);
         }
     }
 }
 
-Plist infoDictionary(const QString& bundleID, const QString& name,
+Plist infoDictionary(const QString& bundleID, const QString& name, const QString& comment,
                      const std::optional<QString>& groupID, const QString& action,
                      const QString& iconName) {
     Plist info = Plist::dictionary();
@@ -129,6 +134,9 @@ Plist infoDictionary(const QString& bundleID, const QString& name,
     set("LSUIElement", Plist::boolean(true));
     set("NSHighResolutionCapable", Plist::boolean(true));
     set("CVAction", Plist::string(action));
+    // These make the bundle an app of the desktop, listed with its icon and this comment.
+    set("CVDesktopComment", Plist::string(comment));
+    set("LSApplicationCategoryType", text("public.app-category.utilities"));
     set("CVLauncherVersion", Plist::integer(Launchers::currentVersion));
 
     Plist contentTypes = Plist::array();
@@ -173,12 +181,17 @@ std::optional<QString> templateBinary() {
 
 namespace {
 
-// Writes the bundle's icon file at the path given.
-using IconWriter = std::function<void(const QString& path)>;
+// Writes the bundle's icon file at the path given and returns its elements, one PNG per size
+// in the order of IconRenderer::sizes.
+using IconWriter = std::function<QList<QByteArray>(const QString& path)>;
+
+QString groupComment(const QString& name) {
+    return QStringLiteral("Open the group ") + name;
+}
 
 void writeBundle(const QString& bundle, const QString& bundleID, const QString& name,
-                 const std::optional<QString>& groupID, const QString& action,
-                 const IconWriter& writeIcon) {
+                 const QString& comment, const std::optional<QString>& groupID,
+                 const QString& action, const IconWriter& writeIcon) {
     const QString contents = bundle + QStringLiteral("/Contents");
     const QString resources = contents + QStringLiteral("/Resources");
     makeFolder(bundle);
@@ -203,9 +216,15 @@ void writeBundle(const QString& bundle, const QString& bundleID, const QString& 
     removeOldIcons(resources);
     const QString iconName =
         QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    writeIcon(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns"));
+    const QByteArray picture = IconRenderer::elementOfSize(
+        writeIcon(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns")),
+        kPicturePixels);
+    if (picture.isEmpty())
+        throw CVError(QStringLiteral("Couldn't write the icon file"));
+    // The same image as in the ICNS, under the same name, before the seal covers both.
+    writeFile(resources + QLatin1Char('/') + iconName + QStringLiteral(".png"), picture, true);
 
-    const Plist info = infoDictionary(bundleID, name, groupID, action, iconName);
+    const Plist info = infoDictionary(bundleID, name, comment, groupID, action, iconName);
     for (const char* file : {"/Info.plist", "/PkgInfo"})
         clearForFile(contents + QLatin1String(file));
     writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
@@ -221,12 +240,13 @@ void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon) {
     if (!GroupNames::isActionable(group))
         throw CVError(QStringLiteral("That group's name or id can't be used for its launcher"));
     writeBundle(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
-                GroupNames::dockLabel(group.name), group.id, QStringLiteral("show"), writeIcon);
+                GroupNames::dockLabel(group.name), groupComment(group.name), group.id,
+                QStringLiteral("show"), writeIcon);
 }
 
 void writeNewGroupBundle(const IconWriter& writeIcon) {
     writeBundle(Launchers::newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName,
-                std::nullopt, QStringLiteral("new"), writeIcon);
+                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon);
 }
 
 } // namespace
@@ -234,21 +254,23 @@ void writeNewGroupBundle(const IconWriter& writeIcon) {
 void write(const QString& bundle, const QString& bundleID, const QString& name,
            const std::optional<QString>& groupID, const QString& action,
            const IconRenderer::ImageMaker& icon) {
-    writeBundle(bundle, bundleID, name, groupID, action,
-                [&icon](const QString& path) { IconRenderer::writeICNS(path, icon); });
+    writeBundle(bundle, bundleID, name,
+                action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID,
+                action,
+                [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); });
 }
 
 void write(const AppGroup& group) {
     const QStringList apps = group.apps;
     writeGroupBundle(group, [&apps](const QString& path) {
-        IconRenderer::writeICNS(path,
-                                [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
+        return IconRenderer::writeICNS(
+            path, [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
     });
 }
 
 void writeNewGroup() {
     writeNewGroupBundle(
-        [](const QString& path) { IconRenderer::writeICNS(path, IconRenderer::plusIcon); });
+        [](const QString& path) { return IconRenderer::writeICNS(path, IconRenderer::plusIcon); });
 }
 
 void writeAll(const QList<AppGroup>& groups) {
@@ -258,6 +280,13 @@ void writeAll(const QList<AppGroup>& groups) {
     for (const AppGroup& group : groups)
         groupIcons.append(GroupNames::isActionable(group) ? icons.addGroup(group.apps) : -1);
 
+    const auto writeTaken = [&icons](qsizetype icon) {
+        return [&icons, icon](const QString& path) {
+            QList<QByteArray> elements = icons.take(icon);
+            IconRenderer::writeICNS(path, IconRenderer::icnsFile(elements));
+            return elements;
+        };
+    };
     const auto bestEffort = [](const auto& operation) {
         try {
             operation();
@@ -265,18 +294,11 @@ void writeAll(const QList<AppGroup>& groups) {
             // Repaired at the next write or launch.
         }
     };
-    bestEffort([&] {
-        writeNewGroupBundle(
-            [&](const QString& path) { IconRenderer::writeICNS(path, icons.take(plus)); });
-    });
+    bestEffort([&] { writeNewGroupBundle(writeTaken(plus)); });
     for (qsizetype i = 0; i < groups.size(); ++i) {
         if (groupIcons[i] < 0)
             continue;
-        bestEffort([&] {
-            writeGroupBundle(groups[i], [&](const QString& path) {
-                IconRenderer::writeICNS(path, icons.take(groupIcons[i]));
-            });
-        });
+        bestEffort([&] { writeGroupBundle(groups[i], writeTaken(groupIcons[i])); });
     }
 }
 
@@ -299,7 +321,8 @@ std::optional<QString> infoString(const std::optional<Plist>& info, const char* 
 
 // An interrupted write can leave the current version's Info.plist beside an empty or missing
 // executable, a file half replaced or an old icon removed under the last seal, or no seal at all;
-// such a bundle is written again. With a signing tool, only a seal that verifies will do.
+// such a bundle is written again, as is one written before its icon had a PNG beside it. With a
+// signing tool, only a seal that verifies will do.
 bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
     const std::optional<Plist> info = bundleInfo(bundle);
     if (!info ||
@@ -309,6 +332,12 @@ bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
         return false;
     const QFileInfo executable(bundle + QStringLiteral("/Contents/MacOS/") + kExecutableName);
     if (!executable.isFile() || executable.size() == 0)
+        return false;
+    const QString iconName = infoString(info, "CFBundleIconFile").value_or(QString());
+    const QFileInfo picture(bundle + QStringLiteral("/Contents/Resources/") + iconName +
+                            QStringLiteral(".png"));
+    if (iconName.isEmpty() || iconName.contains(QLatin1Char('/')) || !picture.isFile() ||
+        picture.size() == 0)
         return false;
     const QFileInfo signingTool(AppBundle::codesignTool());
     const bool canSign = signingTool.isFile() && signingTool.isExecutable();

@@ -9,6 +9,9 @@
 
 // Writes, repairs, moves and trashes the small app bundles that stand for the groups (and the
 // "+" button) in the Dock. Every write replaces all of a bundle's pieces, so it also repairs.
+// Each bundle's icon lies in Contents/Resources as an ICNS and, at 256 px, as a PNG of the same
+// name, and its Info.plist carries a CVDesktopComment: registered, the bundle is an app of the
+// desktop, listed with that picture and comment (the "+" button's too).
 namespace Launchers {
 
 // The version every bundle is written with; any other (or none) counts as out of date.
@@ -30,8 +33,8 @@ void writeNewGroup();
 void writeAll(const QList<AppGroup>& groups);
 
 // Rewrite when the bundle is not complete and current: another version or none, an executable
-// that is missing or empty, no seal that verifies (while a signing tool is there), or another
-// group's id.
+// that is missing or empty, no PNG of its icon beside the ICNS, no seal that verifies (while a
+// signing tool is there), or another group's id.
 // Never throw.
 void ensure(const AppGroup& group);
 void ensureNewGroup();

@@ -297,6 +297,32 @@ QStringList urlSchemes(plist_t info) {
     return schemes;
 }
 
+// The main category of the desktop's menus for a bundle's LSApplicationCategoryType; empty for
+// one without a counterpart.
+QString desktopCategory(const QString& type) {
+    static const QHash<QString, QString> categories{
+        {QStringLiteral("public.app-category.utilities"), QStringLiteral("Utility")},
+        {QStringLiteral("public.app-category.developer-tools"), QStringLiteral("Development")},
+        {QStringLiteral("public.app-category.education"), QStringLiteral("Education")},
+        {QStringLiteral("public.app-category.graphics-design"), QStringLiteral("Graphics")},
+        {QStringLiteral("public.app-category.productivity"), QStringLiteral("Office")},
+        {QStringLiteral("public.app-category.games"), QStringLiteral("Game")}};
+    return categories.value(type);
+}
+
+// The PNG beside the bundle's icon file (CFBundleIconFile, with or without its ".icns"), the
+// picture a desktop can show; empty when there is none inside Contents/Resources.
+QString iconPicture(const QString& bundle, const QString& iconFile) {
+    QString name = iconFile;
+    if (name.endsWith(QLatin1String(".icns")))
+        name.chop(5);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return {};
+    const QString path =
+        bundle + QStringLiteral("/Contents/Resources/") + name + QStringLiteral(".png");
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 } // namespace
 
 namespace LaunchServices {
@@ -327,13 +353,34 @@ void registerBundle(const QString& bundlePath) {
     if (name.isEmpty())
         name = QFileInfo(bundle).completeBaseName();
     const QStringList schemes = urlSchemes(info->get());
+    const auto text = [&info](const char* key) {
+        return PlistNode::string(PlistNode::member(info->get(), key)).value_or(QString());
+    };
+    const QString comment = text("CVDesktopComment");
 
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
     entry += QStringLiteral("Name=") + DesktopEntry::escapeValue(name) + QLatin1Char('\n');
-    entry += QStringLiteral("NoDisplay=true\n");
-    entry += QStringLiteral("Exec=") +
-             DesktopEntry::escapeValue(DesktopEntry::quoteArgument(executable)) +
-             QStringLiteral(" %U\n");
+    const QString quotedExecutable =
+        DesktopEntry::escapeValue(DesktopEntry::quoteArgument(executable));
+    if (comment.isEmpty()) {
+        // Only a scheme handler: kept out of the desktop's app list.
+        entry += QStringLiteral("NoDisplay=true\n");
+        entry += QStringLiteral("Exec=") + quotedExecutable + QStringLiteral(" %U\n");
+    } else {
+        // An app of the desktop, started as the Dock starts the bundle: in the bundle's folder,
+        // dropped files as its arguments.
+        entry +=
+            QStringLiteral("Comment=") + DesktopEntry::escapeValue(comment) + QLatin1Char('\n');
+        const QString picture = iconPicture(bundle, text("CFBundleIconFile"));
+        if (!picture.isEmpty())
+            entry +=
+                QStringLiteral("Icon=") + DesktopEntry::escapeValue(picture) + QLatin1Char('\n');
+        entry += QStringLiteral("Exec=") + quotedExecutable + QStringLiteral(" %F\n");
+        entry += QStringLiteral("Path=") + DesktopEntry::escapeValue(bundle) + QLatin1Char('\n');
+        const QString category = desktopCategory(text("LSApplicationCategoryType"));
+        if (!category.isEmpty())
+            entry += QStringLiteral("Categories=") + category + QStringLiteral(";\n");
+    }
     entry += kBundleKey + QLatin1Char('=') + DesktopEntry::escapeValue(bundle) + QLatin1Char('\n');
     if (!schemes.isEmpty()) {
         entry += QStringLiteral("MimeType=");

@@ -16,6 +16,11 @@ namespace LaunchServices {
 // each of those schemes the default "x-scheme-handler/<scheme>=<id>.desktop" under
 // [Default Applications] in $XDG_CONFIG_HOME/mimeapps.list, keeping every other line of that
 // file byte for byte and leaving the file untouched when it already says so. Best effort, silent.
+// Such an entry has NoDisplay=true. A bundle whose Info.plist has a CVDesktopComment is an app of
+// the desktop instead: its entry is listed, with that Comment, the Icon
+// Contents/Resources/<CFBundleIconFile>.png when that file exists, the Categories of its
+// LSApplicationCategoryType, and an Exec that starts the executable as the Dock does: in the
+// bundle's folder (Path) with the dropped files (%F).
 void registerBundle(const QString& bundlePath);
 
 // Removes the desktop entries of that bundle and every default that names them.

@@ -1,12 +1,14 @@
 // Launcher bundles written, repaired, moved and trashed for real in a temporary HOME.
 #include "launchers/Launchers.h"
 #include "icns/IcnsFile.h"
+#include "launchers/LauncherEntries.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "platform/AppBundle.h"
 #include "platform/CodeSigning.h"
+#include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
@@ -17,6 +19,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -62,10 +66,12 @@ TEST_F(LaunchersTest, WriteLaysOutACompleteSignedRegisteredBundle) {
     EXPECT_TRUE(QFileInfo(contents + QStringLiteral("/MacOS/CorvellaLauncher")).isExecutable());
     EXPECT_EQ(readAll(contents + QStringLiteral("/PkgInfo")), QByteArray("APPL????"));
     const QStringList written = icons(bundle());
-    ASSERT_EQ(written.size(), 1);
+    ASSERT_EQ(written.size(), 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Icon-\\d{13}\\.icns$"))
                     .match(written.first())
                     .hasMatch());
+    EXPECT_EQ(written.last(),
+              QString(written.first()).replace(QStringLiteral(".icns"), QStringLiteral(".png")));
     EXPECT_EQ(
         IcnsFile::imageCount(readAll(contents + QStringLiteral("/Resources/") + written.first())),
         7);
@@ -92,15 +98,16 @@ common = {
     'CFBundleExecutable': 'CorvellaLauncher', 'CFBundlePackageType': 'APPL',
     'CFBundleInfoDictionaryVersion': '6.0', 'CFBundleShortVersionString': '1.0', 'CFBundleVersion': '2',
     'LSMinimumSystemVersion': '14.0', 'LSUIElement': True, 'NSHighResolutionCapable': True,
-    'CVLauncherVersion': 2,
+    'CVLauncherVersion': 2, 'LSApplicationCategoryType': 'public.app-category.utilities',
     'CFBundleDocumentTypes': [{'CFBundleTypeName': 'Application', 'CFBundleTypeRole': 'Viewer',
         'LSHandlerRank': 'Alternate',
         'LSItemContentTypes': ['com.apple.application-bundle', 'com.apple.alias-file']}],
 }
 check(sys.argv[1], dict(common, CFBundleIdentifier='com.qorm.corvella.group.1a2b3c4d', CFBundleName='video',
-      CFBundleDisplayName='video', CVAction='show', CVGroupID='1a2b3c4d'))
+      CFBundleDisplayName='video', CVAction='show', CVGroupID='1a2b3c4d',
+      CVDesktopComment='Open the group video'))
 check(sys.argv[2], dict(common, CFBundleIdentifier='com.qorm.corvella.newgroup', CFBundleName='New Group',
-      CFBundleDisplayName='New Group', CVAction='new'))
+      CFBundleDisplayName='New Group', CVAction='new', CVDesktopComment='Create a new group'))
 print('ok')
 )");
     QProcess python;
@@ -116,6 +123,7 @@ TEST_F(LaunchersTest, RewriteReplacesExecutableAndLeavesOneIconNamedInInfoPlist)
     Launchers::write(group);
     writeAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "stale");
     writeAll(bundle() + QStringLiteral("/Contents/Resources/Icon-1.icns"), "old");
+    writeAll(bundle() + QStringLiteral("/Contents/Resources/Icon-1.png"), "old");
     writeAll(bundle() + QStringLiteral("/Contents/Resources/Icon.icns"), "old");
     writeAll(bundle() + QStringLiteral("/Contents/Resources/Other.icns"), "kept");
     Launchers::write(group);
@@ -128,6 +136,10 @@ TEST_F(LaunchersTest, RewriteReplacesExecutableAndLeavesOneIconNamedInInfoPlist)
               *PlistNode::string(PlistNode::member(info(bundle()).get(), "CFBundleIconFile")) +
                   QStringLiteral(".icns"));
     EXPECT_TRUE(icons(bundle()).contains(QStringLiteral("Other.icns")));
+    EXPECT_EQ(
+        icons(bundle()).filter(QRegularExpression(QStringLiteral("^Icon.*\\.png$"))),
+        QStringList(
+            {QString(left.first()).replace(QStringLiteral(".icns"), QStringLiteral(".png"))}));
     EXPECT_TRUE(CodeSigning::verify(bundle()));
 }
 
@@ -174,6 +186,145 @@ TEST_F(LaunchersTest, EnsureWritesAMissingBundleAndNewGroup) {
     EXPECT_EQ(PlistNode::string(PlistNode::member(plus.get(), "CVAction")), QStringLiteral("new"));
 }
 
+// A launcher as the desktop lists it: its entry's bytes (HOME and ICON as in expandEntry) and
+// its picture, the icon drawn at 256 px.
+struct DesktopAppCase {
+    const char* name;
+    std::function<QString(const AppGroup&)> write; // returns the bundle
+    QString bundleID;
+    QByteArray entry;
+    std::function<QImage(const AppGroup&)> picture;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const DesktopAppCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class LauncherAsDesktopApp : public LaunchersTest,
+                             public ::testing::WithParamInterface<DesktopAppCase> {};
+
+TEST_P(LauncherAsDesktopApp, IsListedWithItsPictureAndStartsLikeADockClick) {
+    const QString written = GetParam().write(group);
+    EXPECT_EQ(registeredEntry(GetParam().bundleID), expandEntry(GetParam().entry, written));
+    const QImage picture(pictureOf(written));
+    EXPECT_EQ(picture.size(), QSize(256, 256));
+    EXPECT_EQ(asRgba(picture), asRgba(GetParam().picture(group)));
+    // The very image the ICNS holds at that size.
+    const auto inIcns =
+        IcnsFile::decodeImages(readAll(written + QStringLiteral("/Contents/Resources/") +
+                                       iconFileOf(written) + QStringLiteral(".icns")));
+    ASSERT_TRUE(inIcns);
+    EXPECT_EQ(asRgba(inIcns->at(4)), asRgba(picture));
+    EXPECT_TRUE(CodeSigning::verify(written));
+    EXPECT_EQ(launcherEntries(), QStringList({GetParam().bundleID + QStringLiteral(".desktop")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaunchersTest, LauncherAsDesktopApp,
+    ::testing::Values(
+        DesktopAppCase{
+            "Group",
+            [](const AppGroup& group) {
+                Launchers::write(group);
+                return GroupNames::launcherPath(group.name);
+            },
+            QStringLiteral("com.qorm.corvella.group.1a2b3c4d"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=video\n"
+            "Comment=Open the group video\n"
+            "Icon=HOME/Applications/Corvella/Groups/video.app/Contents/Resources/ICON.png\n"
+            "Exec=HOME/Applications/Corvella/Groups/video.app/Contents/MacOS/CorvellaLauncher %F\n"
+            "Path=HOME/Applications/Corvella/Groups/video.app\n"
+            "Categories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/video.app\n",
+            [](const AppGroup& group) { return IconRenderer::groupIcon(group.apps, 256); }},
+        DesktopAppCase{
+            "NewGroup",
+            [](const AppGroup&) {
+                Launchers::writeNewGroup();
+                return Launchers::newGroupURL();
+            },
+            QStringLiteral("com.qorm.corvella.newgroup"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=New Group\n"
+            "Comment=Create a new group\n"
+            "Icon=HOME/Applications/Corvella/New Group.app/Contents/Resources/ICON.png\n"
+            "Exec=\"HOME/Applications/Corvella/New Group.app/Contents/MacOS/CorvellaLauncher\" "
+            "%F\n"
+            "Path=HOME/Applications/Corvella/New Group.app\n"
+            "Categories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/New Group.app\n",
+            [](const AppGroup&) { return IconRenderer::plusIcon(256); }},
+        DesktopAppCase{
+            "NameMarkedGroupInABatch",
+            [](const AppGroup& group) {
+                NameMark::store(QStringLiteral("★ "));
+                AppGroup marked = group;
+                marked.name = QStringLiteral("a\\b \"c\"");
+                Launchers::writeAll({marked});
+                QFile::remove(applicationsFolder() +
+                              QStringLiteral("/com.qorm.corvella.newgroup.desktop"));
+                return GroupNames::launcherPath(marked.name);
+            },
+            QStringLiteral("com.qorm.corvella.group.1a2b3c4d"),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=★ a\\\\b \"c\"\n"
+            "Comment=Open the group a\\\\b \"c\"\n"
+            "Icon=HOME/Applications/Corvella/Groups/★ a\\\\b "
+            "\"c\".app/Contents/Resources/ICON.png\n"
+            "Exec=\"HOME/Applications/Corvella/Groups/★ a\\\\\\\\b "
+            "\\\\\"c\\\\\".app/Contents/MacOS/"
+            "CorvellaLauncher\" %F\n"
+            "Path=HOME/Applications/Corvella/Groups/★ a\\\\b \"c\".app\n"
+            "Categories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/★ a\\\\b \"c\".app\n",
+            [](const AppGroup& group) { return IconRenderer::groupIcon(group.apps, 256); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LaunchersTest, TheMainProgramStaysOutOfTheAppListBesideItsLaunchers) {
+    Launchers::write(group);
+    LaunchServices::registerBundle(kBundle);
+    const QByteArray entry = registeredEntry(QStringLiteral("com.qorm.corvella"));
+    EXPECT_TRUE(
+        entry.startsWith("[Desktop Entry]\nType=Application\nName=Corvella\nNoDisplay=true\n"
+                         "Exec=" +
+                         QFile::encodeName(kBundle) + "/Contents/MacOS/Corvella %U\n"))
+        << entry.data();
+    EXPECT_FALSE(entry.contains("Comment=")) << entry.data();
+    EXPECT_FALSE(entry.contains("Icon=")) << entry.data();
+    EXPECT_FALSE(registeredEntry(GroupNames::bundleID(group.id)).contains("NoDisplay"));
+}
+
+TEST_F(LaunchersTest, EnsureRepairsASealedBundleWithoutItsPicture) {
+    // A launcher written before its icon had a PNG beside it, sealed as it is.
+    Launchers::write(group);
+    ASSERT_TRUE(QFile::remove(pictureOf(bundle())));
+    ASSERT_TRUE(Launchers::sign(bundle(), GroupNames::bundleID(group.id)));
+    ASSERT_TRUE(CodeSigning::verify(bundle()));
+
+    Launchers::ensure(group);
+    EXPECT_EQ(QImage(pictureOf(bundle())).size(), QSize(256, 256));
+    EXPECT_TRUE(registeredEntry(GroupNames::bundleID(group.id))
+                    .contains("\nIcon=" + pictureOf(bundle()).toUtf8() + "\n"));
+    EXPECT_TRUE(CodeSigning::verify(bundle()));
+}
+
+TEST_F(LaunchersTest, RenameKeepsTheOneEntryOfTheGroup) {
+    Launchers::write(group);
+    const QString oldBundle = bundle();
+    group.name = QStringLiteral("Clips");
+    Launchers::relocate(oldBundle, group);
+    EXPECT_EQ(launcherEntries(),
+              QStringList({QStringLiteral("com.qorm.corvella.group.1a2b3c4d.desktop")}));
+    const QByteArray entry = registeredEntry(GroupNames::bundleID(group.id));
+    EXPECT_TRUE(entry.contains("\nName=Clips\nComment=Open the group Clips\n")) << entry.data();
+    EXPECT_TRUE(entry.contains("\nIcon=" + pictureOf(bundle()).toUtf8() + "\n")) << entry.data();
+    EXPECT_FALSE(entry.contains("video")) << entry.data();
+}
+
 TEST_F(LaunchersTest, LetterCaseRenameGoesThroughATemporaryName) {
     Launchers::write(group);
     const QString oldBundle = bundle();
@@ -211,6 +362,7 @@ TEST_F(LaunchersTest, TrashMovesTheBundleAwayAndUnregistersIt) {
     Launchers::trash(group);
     EXPECT_FALSE(QFileInfo::exists(bundle()));
     EXPECT_FALSE(QFileInfo::exists(desktopEntry(GroupNames::bundleID(group.id))));
+    EXPECT_EQ(launcherEntries(), QStringList());
     EXPECT_TRUE(QFileInfo::exists(
         home.file(QStringLiteral(".local/share/Trash/files/video.app/Contents/PkgInfo"))));
 }

@@ -325,4 +325,129 @@ INSTANTIATE_TEST_SUITE_P(
                    "<key>CFBundleExecutable</key><string>Corvella</string>"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Bundles that are apps of the desktop (a CVDesktopComment in their Info.plist), with the
+// picture files in their Contents/Resources and the entry they must get.
+struct DesktopAppCase {
+    const char* name;
+    const char* folder;
+    QByteArray info;
+    QStringList pictures;
+    QByteArray entry;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const DesktopAppCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+QByteArray launcherInfo(const QByteArray& name, const QByteArray& comment,
+                        const QByteArray& iconFile,
+                        const QByteArray& category = "public.app-category.utilities") {
+    return "<key>CFBundleIdentifier</key><string>com.qorm.corvella.group.1a2b3c4d</string>"
+           "<key>CFBundleExecutable</key><string>CorvellaLauncher</string>"
+           "<key>CFBundleName</key><string>" +
+           name + "</string><key>CFBundleDisplayName</key><string>" + name +
+           "</string><key>CFBundleIconFile</key><string>" + iconFile +
+           "</string><key>CVDesktopComment</key><string>" + comment +
+           "</string><key>LSApplicationCategoryType</key><string>" + category + "</string>";
+}
+
+class DesktopApp : public ::testing::TestWithParam<DesktopAppCase> {};
+
+TEST_P(DesktopApp, IsListedAndStartedAsTheDockStartsIt) {
+    XdgSandbox xdg;
+    const QString bundle = makeBundle(xdg, QString::fromUtf8(GetParam().folder), GetParam().info,
+                                      QStringLiteral("CorvellaLauncher"));
+    for (const QString& picture : GetParam().pictures)
+        writeAll(bundle + QStringLiteral("/Contents/Resources/") + picture, "png");
+    LaunchServices::registerBundle(bundle);
+    EXPECT_EQ(readAll(xdg.entry(QStringLiteral("com.qorm.corvella.group.1a2b3c4d.desktop"))),
+              xdg.expand(GetParam().entry));
+    // It claims no scheme.
+    EXPECT_FALSE(QFile::exists(xdg.mimeapps()));
+
+    LaunchServices::unregisterBundle(bundle);
+    EXPECT_TRUE(QDir(xdg.entry(QString())).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaunchServicesTest, DesktopApp,
+    ::testing::Values(
+        DesktopAppCase{"Group",
+                       "Groups/Work.app",
+                       launcherInfo("Work", "Open the group Work", "Icon-1"),
+                       {QStringLiteral("Icon-1.png")},
+                       "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Work\n"
+                       "Comment=Open the group Work\n"
+                       "Icon=HOME/Groups/Work.app/Contents/Resources/Icon-1.png\n"
+                       "Exec=HOME/Groups/Work.app/Contents/MacOS/CorvellaLauncher %F\n"
+                       "Path=HOME/Groups/Work.app\n"
+                       "Categories=Utility;\n"
+                       "X-Corvella-Bundle=HOME/Groups/Work.app\n"},
+        DesktopAppCase{"NameOfAnyPrintableCharacters",
+                       "Groups/★ a\\b; %U \"q\".app",
+                       launcherInfo("★ a\\b; %U \"q\"", "Open the group a\\b; %U \"q\"", "Icon-1"),
+                       {QStringLiteral("Icon-1.png")},
+                       "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=★ a\\\\b; %U \"q\"\n"
+                       "Comment=Open the group a\\\\b; %U \"q\"\n"
+                       "Icon=HOME/Groups/★ a\\\\b; %U \"q\".app/Contents/Resources/Icon-1.png\n"
+                       "Exec=\"HOME/Groups/★ a\\\\\\\\b; %%U \\\\\"q\\\\\".app/Contents/MacOS/"
+                       "CorvellaLauncher\" %F\n"
+                       "Path=HOME/Groups/★ a\\\\b; %U \"q\".app\n"
+                       "Categories=Utility;\n"
+                       "X-Corvella-Bundle=HOME/Groups/★ a\\\\b; %U \"q\".app\n"},
+        DesktopAppCase{"IconFileNamedWithItsExtension",
+                       "A.app",
+                       launcherInfo("A", "c", "Icon-1.icns"),
+                       {QStringLiteral("Icon-1.png")},
+                       "[Desktop Entry]\nType=Application\nName=A\nComment=c\n"
+                       "Icon=HOME/A.app/Contents/Resources/Icon-1.png\n"
+                       "Exec=HOME/A.app/Contents/MacOS/CorvellaLauncher %F\n"
+                       "Path=HOME/A.app\nCategories=Utility;\nX-Corvella-Bundle=HOME/A.app\n"},
+        DesktopAppCase{"NoPictureBesideTheIcon",
+                       "A.app",
+                       launcherInfo("A", "c", "Icon-1"),
+                       {QStringLiteral("Icon-2.png")},
+                       "[Desktop Entry]\nType=Application\nName=A\nComment=c\n"
+                       "Exec=HOME/A.app/Contents/MacOS/CorvellaLauncher %F\n"
+                       "Path=HOME/A.app\nCategories=Utility;\nX-Corvella-Bundle=HOME/A.app\n"},
+        DesktopAppCase{"IconFileLeadingOutOfTheBundle",
+                       "A.app",
+                       launcherInfo("A", "c", "../../../outside"),
+                       {},
+                       "[Desktop Entry]\nType=Application\nName=A\nComment=c\n"
+                       "Exec=HOME/A.app/Contents/MacOS/CorvellaLauncher %F\n"
+                       "Path=HOME/A.app\nCategories=Utility;\nX-Corvella-Bundle=HOME/A.app\n"},
+        DesktopAppCase{"CategoryWithoutCounterpart",
+                       "A.app",
+                       launcherInfo("A", "c", "Icon-1", "public.app-category.weather"),
+                       {QStringLiteral("Icon-1.png")},
+                       "[Desktop Entry]\nType=Application\nName=A\nComment=c\n"
+                       "Icon=HOME/A.app/Contents/Resources/Icon-1.png\n"
+                       "Exec=HOME/A.app/Contents/MacOS/CorvellaLauncher %F\n"
+                       "Path=HOME/A.app\nX-Corvella-Bundle=HOME/A.app\n"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(LaunchServicesTest, ASchemeHandlerStaysOutOfTheAppListWhateverItsIcon) {
+    XdgSandbox xdg;
+    const QString bundle =
+        makeBundle(xdg, QStringLiteral("Corvella.app"),
+                   kCorvellaInfo + "<key>CFBundleIconFile</key><string>AppIcon</string>"
+                                   "<key>LSApplicationCategoryType</key>"
+                                   "<string>public.app-category.utilities</string>");
+    writeAll(bundle + QStringLiteral("/Contents/Resources/AppIcon.png"), "png");
+    LaunchServices::registerBundle(bundle);
+    EXPECT_EQ(readAll(xdg.entry(QStringLiteral("com.qorm.corvella.desktop"))),
+              xdg.expand("[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=Corvella\n"
+                         "NoDisplay=true\n"
+                         "Exec=HOME/Corvella.app/Contents/MacOS/Corvella %U\n"
+                         "X-Corvella-Bundle=HOME/Corvella.app\n"
+                         "MimeType=x-scheme-handler/corvella;\n"));
+}
+
 } // namespace

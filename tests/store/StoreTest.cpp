@@ -1,6 +1,7 @@
 #include "store/Store.h"
 #include "dock/DockPrefs.h"
 #include "launchers/IconFixtures.h"
+#include "launchers/LauncherEntries.h"
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
@@ -248,6 +249,126 @@ TEST_F(StoreTest, NameMarkMovesEveryLauncherAndLabelButNotTheFile) {
     EXPECT_EQ(dockWrites.takeCount(), 0);
     store.setPrefix(QString());
 }
+
+// A group after a store operation, as the desktop lists it: its entry's bytes (HOME and ICON as
+// in expandEntry; none once it is deleted) and the apps its picture shows.
+struct GroupEntryCase {
+    const char* name;
+    std::function<void(Store&, const QString& id, const QString& app)> operation;
+    std::optional<QByteArray> entry;
+};
+// Printed as its name, in failure messages and in the test names CTest shows.
+void PrintTo(const GroupEntryCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+class GroupEntry : public StoreTest, public ::testing::WithParamInterface<GroupEntryCase> {};
+
+TEST_P(GroupEntry, FollowsTheGroup) {
+    Store store;
+    const AppGroup created = store.create(QStringLiteral("Work"), {appA});
+    const QString createdBundle = GroupNames::launcherPath(created.name);
+    const QString createdPicture = pictureOf(createdBundle);
+    ASSERT_TRUE(QFileInfo(createdPicture).isFile());
+    GetParam().operation(store, created.id, appB);
+
+    const QString bundleID = GroupNames::bundleID(created.id);
+    const std::optional<AppGroup> group = store.group(created.id);
+    if (!GetParam().entry) {
+        EXPECT_FALSE(group);
+        EXPECT_EQ(launcherEntries(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(createdPicture));
+        return;
+    }
+    ASSERT_TRUE(group);
+    const QString bundle = GroupNames::launcherPath(group->name);
+    EXPECT_EQ(registeredEntry(bundleID), expandEntry(*GetParam().entry, bundle));
+    // One entry for the group, whatever it was called before.
+    EXPECT_EQ(launcherEntries().filter(QStringLiteral(".group.")),
+              QStringList({bundleID + QStringLiteral(".desktop")}));
+    const QImage picture(pictureOf(bundle));
+    EXPECT_EQ(picture.size(), QSize(256, 256));
+    EXPECT_EQ(asRgba(picture), asRgba(IconRenderer::groupIcon(group->apps, 256)));
+    EXPECT_TRUE(CodeSigning::verify(bundle));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoreTest, GroupEntry,
+    ::testing::Values(
+        GroupEntryCase{
+            "Create", [](Store&, const QString&, const QString&) {},
+            "[Desktop Entry]\nType=Application\nName=Work\nComment=Open the group Work\n"
+            "Icon=HOME/Applications/Corvella/Groups/Work.app/Contents/Resources/ICON.png\n"
+            "Exec=HOME/Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher %F\n"
+            "Path=HOME/Applications/Corvella/Groups/Work.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/Work.app\n"},
+        GroupEntryCase{
+            "Rename",
+            [](Store& store, const QString& id, const QString&) {
+                store.rename(id, QStringLiteral("Play; \\ %u"));
+            },
+            "[Desktop Entry]\nType=Application\nName=Play; \\\\ %u\n"
+            "Comment=Open the group Play; \\\\ %u\n"
+            "Icon=HOME/Applications/Corvella/Groups/Play; \\\\ "
+            "%u.app/Contents/Resources/ICON.png\n"
+            "Exec=\"HOME/Applications/Corvella/Groups/Play; \\\\\\\\ "
+            "%%u.app/Contents/MacOS/CorvellaLauncher\" %F\n"
+            "Path=HOME/Applications/Corvella/Groups/Play; \\\\ %u.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/Play; \\\\ %u.app\n"},
+        GroupEntryCase{
+            "NameMark",
+            [](Store& store, const QString&, const QString&) {
+                store.setPrefix(QStringLiteral("\u2605 "));
+            },
+            "[Desktop Entry]\nType=Application\nName=\u2605 Work\nComment=Open the group Work\n"
+            "Icon=HOME/Applications/Corvella/Groups/\u2605 Work.app/Contents/Resources/ICON.png\n"
+            "Exec=\"HOME/Applications/Corvella/Groups/\u2605 "
+            "Work.app/Contents/MacOS/CorvellaLauncher\" %F\n"
+            "Path=HOME/Applications/Corvella/Groups/\u2605 Work.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/\u2605 Work.app\n"},
+        GroupEntryCase{
+            "AddRedraws",
+            [](Store& store, const QString& id, const QString& app) { store.add({app}, id); },
+            "[Desktop Entry]\nType=Application\nName=Work\nComment=Open the group Work\n"
+            "Icon=HOME/Applications/Corvella/Groups/Work.app/Contents/Resources/ICON.png\n"
+            "Exec=HOME/Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher %F\n"
+            "Path=HOME/Applications/Corvella/Groups/Work.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/Work.app\n"},
+        GroupEntryCase{
+            "RebuildAll",
+            [](Store& store, const QString&, const QString&) {
+                store.rebuildAll();
+                EXPECT_EQ(launcherEntries().filter(QStringLiteral("newgroup")),
+                          QStringList({QStringLiteral("com.qorm.corvella.newgroup.desktop")}));
+            },
+            "[Desktop Entry]\nType=Application\nName=Work\nComment=Open the group Work\n"
+            "Icon=HOME/Applications/Corvella/Groups/Work.app/Contents/Resources/ICON.png\n"
+            "Exec=HOME/Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher %F\n"
+            "Path=HOME/Applications/Corvella/Groups/Work.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/Work.app\n"},
+        GroupEntryCase{
+            "PutInDockRepairsALauncherWithoutItsPicture",
+            [](Store& store, const QString& id, const QString&) {
+                // As a launcher written before its icon had a PNG beside it: sealed, hidden.
+                const QString bundle = GroupNames::launcherPath(store.group(id)->name);
+                QFile::remove(pictureOf(bundle));
+                Launchers::sign(bundle, GroupNames::bundleID(id));
+                writeAll(applicationsFolder() + QLatin1Char('/') + GroupNames::bundleID(id) +
+                             QStringLiteral(".desktop"),
+                         "[Desktop Entry]\nType=Application\nName=Work\nNoDisplay=true\n");
+                DockPrefs::remove(GroupNames::bundleID(id));
+                store.putInDock(id);
+            },
+            "[Desktop Entry]\nType=Application\nName=Work\nComment=Open the group Work\n"
+            "Icon=HOME/Applications/Corvella/Groups/Work.app/Contents/Resources/ICON.png\n"
+            "Exec=HOME/Applications/Corvella/Groups/Work.app/Contents/MacOS/CorvellaLauncher %F\n"
+            "Path=HOME/Applications/Corvella/Groups/Work.app\nCategories=Utility;\n"
+            "X-Corvella-Bundle=HOME/Applications/Corvella/Groups/Work.app\n"},
+        GroupEntryCase{
+            "Delete",
+            [](Store& store, const QString& id, const QString&) { store.deleteGroup(id); },
+            std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StoreTest, PutInDockRepairsTheLauncherAndInsertsBeforeThePlusTile) {
     Store store;
