@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds what the program needs, and shows the whole system in a throw-away home
 # folder: the Dock with its tiles, a group made from the command line, a click on its Dock icon
-# and the panel beside it, and the "+" icon's new-group form. Runs on the user's display when
-# there is one, else on a private Xvfb; saves a screenshot of each step and prints where, then
-# ends everything it started.
+# and the panel beside it, the "+" icon's new-group form, and a second group made of the
+# machine's installed desktop entries with its panel. Runs on the user's display when there is
+# one, else on a private Xvfb; saves a screenshot of each step and prints where, then ends
+# everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -127,5 +128,40 @@ panel
 shot 4-plus-icon-new-group-form
 click 20 20
 panel gone
+
+echo; echo "5. A second group, made of the desktop entries installed on this machine: the first four"
+echo "   applications of /usr/share/applications by file name that are shown in menus."
+mapfile -t entries < <(/usr/bin/python3 - <<'PY'
+import configparser, glob
+chosen = []
+for path in sorted(glob.glob("/usr/share/applications/*.desktop")):
+    entry = configparser.RawConfigParser(interpolation=None, strict=False)
+    entry.optionxform = str
+    try:
+        entry.read(path, encoding="utf-8")
+        group = entry["Desktop Entry"]
+    except (configparser.Error, KeyError, UnicodeDecodeError):
+        continue
+    if group.get("Type") == "Application" and "true" not in (group.get("Hidden"), group.get("NoDisplay")):
+        chosen.append(path)
+print("\n".join(chosen[:4]))
+PY
+)
+if [ ${#entries[@]} -eq 0 ] || [ -z "${entries[0]}" ]; then
+    echo "   (no application entries are installed; skipped)"
+else
+    echo "\$ Corvella --create \"Desktop Apps\" ${entries[*]}"
+    "$corvella" --create "Desktop Apps" "${entries[@]}"
+    read -r x y < <(tile_centre "/Desktop Apps.app")
+    sleep 0.5
+    shot 5-dock-with-the-desktop-apps-group
+    echo "   A click on its Dock icon shows its panel."
+    sleep 1
+    click "$x" "$y"
+    panel
+    shot 6-desktop-apps-panel
+    click "$x" "$y"
+    panel gone
+fi
 
 echo; echo "Screenshots are in $shots"
