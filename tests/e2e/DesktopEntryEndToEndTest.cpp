@@ -26,6 +26,11 @@ constexpr int kGridTop = kPadding + 22 + 10;
 constexpr QPoint kIconMiddle(39, 6 + 28);
 constexpr int kIconSide = 56;
 
+// An array as compact JSON, which a failure prints readably.
+std::string json(const QJsonArray& array) {
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
+
 class DesktopEntries : public ThroughTheDock {
   protected:
     void arrangeScreens() override {
@@ -85,19 +90,20 @@ class DesktopEntries : public ThroughTheDock {
                                 kSystemEntry, recorder});
         if (!create.waitForFinished(20000) || create.exitCode() != 0)
             return std::nullopt;
-        EXPECT_EQ(QString::fromUtf8(create.readAllStandardOutput()),
-                  QStringLiteral("Created Desktop Entries with 2 apps: %1\n")
-                      .arg(home.file(
-                          QStringLiteral("Applications/Corvella/Groups/Desktop Entries.app"))));
-        EXPECT_EQ(apps(), (QJsonArray{kSystemEntry, recorder}));
+        EXPECT_EQ(
+            create.readAllStandardOutput().toStdString(),
+            QStringLiteral("Created Desktop Entries with 2 apps: %1\n")
+                .arg(home.file(QStringLiteral("Applications/Corvella/Groups/Desktop Entries.app")))
+                .toStdString());
+        EXPECT_EQ(apps(), json({kSystemEntry, recorder}));
         return tile(QStringLiteral("/Desktop Entries.app"));
     }
 
-    // The apps of the group "Desktop Entries" as the groups file keeps them.
-    QJsonArray apps() const {
+    // The apps of the group "Desktop Entries" as the groups file keeps them, in compact JSON.
+    std::string apps() const {
         for (const QJsonValue group : QJsonDocument::fromJson(readAll(groupsFile())).array())
             if (group[QStringLiteral("name")].toString() == QLatin1String("Desktop Entries"))
-                return group[QStringLiteral("apps")].toArray();
+                return json(group[QStringLiteral("apps")].toArray());
         return {};
     }
 
@@ -150,7 +156,8 @@ TEST_P(DesktopEntries, ThePanelShowsTheEntriesAndAClickOnATileStartsItsProgram) 
     ASSERT_TRUE(screen.copy(*shown).save(picturePath(QStringLiteral("desktop-entries-tiles"))));
 
     // The recorder's icon, found by name in the home's icons folder, fills its tile's icon.
-    EXPECT_EQ(QColor(screen.pixel(iconMiddle(*shown, 1))), kRecorderColour);
+    EXPECT_EQ(QColor(screen.pixel(iconMiddle(*shown, 1))).name().toStdString(),
+              kRecorderColour.name().toStdString());
     // xterm's icon from the system's hicolor theme, not the generic icon.
     const QRect xtermIcon(iconMiddle(*shown, 0) - QPoint(kIconSide / 2, kIconSide / 2),
                           QSize(kIconSide, kIconSide));
@@ -172,8 +179,9 @@ TEST_P(DesktopEntries, ThePanelShowsTheEntriesAndAClickOnATileStartsItsProgram) 
              QStringLiteral("click"), QStringLiteral("1")});
     for (QDeadlineTimer deadline(10000); !QFileInfo::exists(record); QThread::msleep(50))
         ASSERT_FALSE(deadline.hasExpired()) << "the recorder never ran";
-    EXPECT_EQ(readAll(record), QFile::encodeName(QDir(workbench).canonicalPath()) +
-                                   "\n[--from-tile]\n[two words]\n");
+    EXPECT_EQ(readAll(record).toStdString(), (QFile::encodeName(QDir(workbench).canonicalPath()) +
+                                              "\n[--from-tile]\n[two words]\n")
+                                                 .toStdString());
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(supervisor.state(), QProcess::Running);
 }
@@ -181,13 +189,14 @@ TEST_P(DesktopEntries, ThePanelShowsTheEntriesAndAClickOnATileStartsItsProgram) 
 TEST_P(DesktopEntries, AnEntryDraggedOntoTheGroupsTileJoinsIt) {
     const std::optional<QRect> group = createGroup();
     ASSERT_TRUE(group);
-    dragOnto(*group, dropped, [&] { return apps().size() == 3; });
-    ASSERT_EQ(apps(), (QJsonArray{kSystemEntry, recorder, dropped}))
-        << "the Dock said: " << supervisor.readAllStandardError().toStdString();
+    const std::string joined = json({kSystemEntry, recorder, dropped});
+    dragOnto(*group, dropped, [&] { return apps() == joined; });
+    ASSERT_EQ(apps(), joined) << "the Dock said: "
+                              << supervisor.readAllStandardError().toStdString();
     // The group made in the fixture is untouched.
     const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
     ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0][QStringLiteral("apps")].toArray(), QJsonArray{appA});
+    EXPECT_EQ(json(groups[0][QStringLiteral("apps")].toArray()), json({appA}));
     // The drop shows the group's panel.
     ASSERT_TRUE(windows->waitForWindowOf(program.processId(), 20000));
     savePicture(QStringLiteral("desktop-entries-drop"));
