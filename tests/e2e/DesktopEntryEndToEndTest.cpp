@@ -197,8 +197,12 @@ TEST_P(DesktopEntries, AnEntryDraggedOntoTheGroupsTileJoinsIt) {
     const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(json(groups[0][QStringLiteral("apps")].toArray()), json({appA}));
-    // The drop shows the group's panel.
+    // The drop shows the group's panel, with the three entries, Add Apps and From Dock in a row.
     ASSERT_TRUE(windows->waitForWindowOf(program.processId(), 20000));
+    const std::optional<QRect> shown = settledPanel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 5 * 78 + 4 * 4 + 2 * kPadding);
+    QThread::msleep(300);
     savePicture(QStringLiteral("desktop-entries-drop"));
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(supervisor.state(), QProcess::Running);
