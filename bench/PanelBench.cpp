@@ -387,6 +387,19 @@ class Session {
         return dock > 0;
     }
 
+    // Records in the program's defaults that its first run is done, so it shows no new-group
+    // form of its own when it starts.
+    bool markFirstRunDone() const {
+        const QString defaults =
+            file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist"));
+        QDir().mkpath(QFileInfo(defaults).absolutePath());
+        QFile plist(defaults);
+        return plist.open(QIODevice::WriteOnly) &&
+               plist.write(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>didFirstRun</key><true/></dict></plist>\n") > 0;
+    }
+
     bool start() {
         program = spawn({CORVELLA_PROGRAM});
         return program > 0 && waitForFile(QString::fromStdString(programSocket()));
@@ -688,7 +701,8 @@ void BM_TileClickOpensDesktopEntry(benchmark::State& state) {
         return;
     }
     file.close();
-    if (!session.create(QStringLiteral("Entries"), {entry}) || !session.start()) {
+    if (!session.create(QStringLiteral("Entries"), {entry}) || !session.markFirstRunDone() ||
+        !session.start()) {
         state.SkipWithError("could not create the group or start the program");
         return;
     }
