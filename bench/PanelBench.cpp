@@ -2,7 +2,8 @@
 // trivial sender writing the same message to a small Qt program that only maps an empty window of
 // the panel's size. Both run in the same iteration under the same private X server, and both end
 // at the X server's MapNotify, seen over our own connection. Also reports the menu-bar program's
-// resident memory with 50 groups after each group's panel has been shown once.
+// resident memory with 50 groups after each group's panel has been shown once, and a click on a
+// desktop entry's tile until its program runs, against posix_spawn of the same command.
 //
 // Targets: the click at most 3x the floor; resident memory under 40 MB.
 #include "XvfbServer.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +30,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,10 +238,15 @@ class MapEvents {
         return std::nullopt;
     }
 
-    QSize size(xcb_window_t window) {
+    QSize size(xcb_window_t window) { return frame(window).size(); }
+
+    // A top-level window's frame in X's coordinates (an override-redirect window is the root's
+    // child, so its position is on the screen).
+    QRect frame(xcb_window_t window) {
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(xcb, xcb_get_geometry(xcb, window), nullptr);
-        const QSize result = geometry ? QSize(geometry->width, geometry->height) : QSize();
+        const QRect result =
+            geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
         std::free(geometry);
         return result;
     }
@@ -377,6 +385,19 @@ class Session {
     bool startDock() {
         dock = spawn({CORVELLA_DOCK_SUPERVISOR});
         return dock > 0;
+    }
+
+    // Records in the program's defaults that its first run is done, so it shows no new-group
+    // form of its own when it starts.
+    bool markFirstRunDone() const {
+        const QString defaults =
+            file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist"));
+        QDir().mkpath(QFileInfo(defaults).absolutePath());
+        QFile plist(defaults);
+        return plist.open(QIODevice::WriteOnly) &&
+               plist.write(
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>didFirstRun</key><true/></dict></plist>\n") > 0;
     }
 
     bool start() {
@@ -630,6 +651,124 @@ void BM_DockClickToPanel(benchmark::State& state) {
     state.counters["escape_misses"] = session.escapeMisses;
 }
 BENCHMARK(BM_DockClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+// A click on a desktop entry's tile in the group's panel until the entry's program runs (its
+// first write to a FIFO), against the floor: posix_spawn of the same command until the same
+// write. The panel is shown before each click, unmeasured; both halves run in the same iteration.
+class StartSignal {
+  public:
+    explicit StartSignal(const QString& path) : fifo(QFile::encodeName(path)) {
+        mkfifo(fifo.constData(), 0600);
+        // Opened for writing too, so reads wait for data instead of seeing an end of file.
+        reader = open(fifo.constData(), O_RDWR | O_CLOEXEC);
+    }
+    ~StartSignal() {
+        if (reader >= 0)
+            close(reader);
+    }
+    StartSignal(const StartSignal&) = delete;
+    StartSignal& operator=(const StartSignal&) = delete;
+
+    bool ready() const { return reader >= 0; }
+    // Waits for the program's byte; false when none came in time.
+    bool started() const {
+        pollfd wait{reader, POLLIN, 0};
+        char byte = 0;
+        return poll(&wait, 1, kTimeoutMs) == 1 && read(reader, &byte, 1) == 1;
+    }
+
+    const QByteArray fifo;
+
+  private:
+    int reader = -1;
+};
+
+void BM_TileClickOpensDesktopEntry(benchmark::State& state) {
+    Session session;
+    if (!session.ready()) {
+        state.SkipWithError("no private X server");
+        return;
+    }
+    const StartSignal startSignal(session.file(QStringLiteral("started")));
+    const QString entry = session.file(QStringLiteral("Entries/signal.desktop"));
+    QDir().mkpath(session.file(QStringLiteral("Entries")));
+    QFile file(entry);
+    if (!startSignal.ready() || !file.open(QIODevice::WriteOnly) ||
+        file.write("[Desktop Entry]\nType=Application\nName=Signal\nExec=" CORVELLA_BENCH_SIGNAL
+                   " " +
+                   startSignal.fifo + '\n') < 0) {
+        state.SkipWithError("could not lay out the entry and its FIFO");
+        return;
+    }
+    file.close();
+    if (!session.create(QStringLiteral("Entries"), {entry}) || !session.markFirstRunDone() ||
+        !session.start()) {
+        state.SkipWithError("could not create the group or start the program");
+        return;
+    }
+    const std::string show =
+        showUrl(kPointerX, kPointerY, session.groups()[QStringLiteral("Entries")]);
+    // The middle of the first tile's icon: the group view's padding, then the name row, inside
+    // the tile its padding and half the icon.
+    const QPoint iconMiddle(14 + 39, 14 + 22 + 10 + 6 + 28);
+
+    // Shows the panel, clicks the tile, and returns the seconds from the click until the
+    // program's byte; the panel is closed afterwards if the open left it up.
+    const auto clickTile = [&] {
+        session.x().drain();
+        if (run({CORVELLA_PROGRAM, show}) != 0)
+            return -1.0;
+        const std::optional<xcb_window_t> window = session.x().waitForMap(session.programPid());
+        if (!window)
+            return -1.0;
+        // Let the panel settle at its place and size before the hand reaches it.
+        QThread::msleep(300);
+        const QRect panel = session.x().frame(*window);
+        const auto start = Clock::now();
+        session.x().click(panel.topLeft() + iconMiddle);
+        const bool ran = startSignal.started();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!session.x().waitForUnmap(*window, 1000) && !session.closePanel(*window))
+            return -1.0;
+        QThread::msleep(300);
+        return ran ? seconds : -1.0;
+    };
+    const auto spawnFloor = [&] {
+        char* argv[] = {const_cast<char*>(CORVELLA_BENCH_SIGNAL),
+                        const_cast<char*>(startSignal.fifo.constData()), nullptr};
+        const auto start = Clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+            return -1.0;
+        const bool ran = startSignal.started();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return finish(pid) == 0 && ran ? seconds : -1.0;
+    };
+
+    std::vector<double> clickTimes;
+    std::vector<double> floorTimes;
+    for (auto _ : state) {
+        const double clickSeconds = clickTile();
+        const double floorSeconds = spawnFloor();
+        if (clickSeconds < 0 || floorSeconds < 0) {
+            state.SkipWithError("a click on the tile did not start the entry's program");
+            return;
+        }
+        state.SetIterationTime(clickSeconds);
+        clickTimes.push_back(clickSeconds);
+        floorTimes.push_back(floorSeconds);
+    }
+    const double clickMedian = median(clickTimes);
+    const double floorMedian = median(floorTimes);
+    state.counters["tile_click_ms"] = clickMedian * 1000;
+    state.counters["floor_ms"] = floorMedian * 1000;
+    state.counters["ratio"] = clickMedian / floorMedian;
+    state.counters["escape_misses"] = session.escapeMisses;
+}
+BENCHMARK(BM_TileClickOpensDesktopEntry)
+    ->UseManualTime()
+    ->Iterations(25)
+    ->Unit(benchmark::kMillisecond);
 
 // A line of /proc/<pid>/status in megabytes, as "VmRSS".
 double statusMegabytes(pid_t pid, const QByteArray& key) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds what the program needs, and shows the whole system in a throw-away home
 # folder: the Dock with its tiles, a group made from the command line, a click on its Dock icon
-# and the panel beside it, and the "+" icon's new-group form. Runs on the user's display when
-# there is one, else on a private Xvfb; saves a screenshot of each step and prints where, then
-# ends everything it started.
+# and the panel beside it, the "+" icon's new-group form, and a second group made of the
+# machine's installed desktop entries with its panel. Runs on the user's display when there is
+# one, else on a private Xvfb; saves a screenshot of each step and prints where, then ends
+# everything it started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -52,10 +53,13 @@ shot() {
     echo "  screenshot: $shots/$1.png"
 }
 
+# The Dock this demo's supervisor runs (other sessions on the machine may run Docks of their own).
+our_dock() { pgrep -n -x -P "$supervisor" Dock; }
+
 # The Dock's tile of the bundle whose path ends so, as "x y" of its middle, once it shows it.
 tile_centre() {
     for _ in $(seq 100); do
-        for window in $(xdotool search --all --onlyvisible --pid "$(pgrep -nx -P "$supervisor" Dock || echo 0)" 2>/dev/null); do
+        for window in $(xdotool search --all --onlyvisible --pid "$(our_dock || echo 0)" 2>/dev/null); do
             xprop -id "$window" -notype _CORVELLA_DOCK_TILES 2>/dev/null | /usr/bin/python3 -c '
 import ast, sys
 text = sys.stdin.read().partition("=")[2].strip()
@@ -70,6 +74,22 @@ sys.exit(1)' "$1" && return 0
         sleep 0.1
     done
     echo "The Dock never showed $1" >&2
+    return 1
+}
+
+# Runs a command that changes the Dock's tiles and waits until the Dock it restarts is up, so the
+# tiles read next are the new Dock's and not those of the one on its way out.
+changing_dock() {
+    local before
+    before="$(our_dock || true)"
+    "$@"
+    for _ in $(seq 100); do
+        local now
+        now="$(our_dock || true)"
+        [ -n "$now" ] && [ "$now" != "$before" ] && return 0
+        sleep 0.1
+    done
+    echo "The Dock did not restart" >&2
     return 1
 }
 
@@ -106,7 +126,7 @@ echo; echo "2. Sample apps, and a group made of them on the command line:"
 mkdir -p "$HOME/Applications"
 mapfile -t apps < <(/usr/bin/python3 scripts/sample-apps.py "$HOME/Applications")
 echo "\$ Corvella --create Everyday ${apps[*]##*/}"
-"$corvella" --create Everyday "${apps[@]}"
+changing_dock "$corvella" --create Everyday "${apps[@]}"
 read -r x y < <(tile_centre /Everyday.app)
 sleep 0.5
 shot 2-dock-with-the-group
@@ -128,5 +148,40 @@ panel
 shot 4-plus-icon-new-group-form
 click 20 20
 panel gone
+
+echo; echo "5. A second group, made of the desktop entries installed on this machine: the first (at"
+echo "   most four) applications of /usr/share/applications by file name that menus show."
+mapfile -t entries < <(/usr/bin/python3 - <<'PY'
+import configparser, glob
+chosen = []
+for path in sorted(glob.glob("/usr/share/applications/*.desktop")):
+    entry = configparser.RawConfigParser(interpolation=None, strict=False)
+    entry.optionxform = str
+    try:
+        entry.read(path, encoding="utf-8")
+        group = entry["Desktop Entry"]
+    except (configparser.Error, KeyError, UnicodeDecodeError):
+        continue
+    if group.get("Type") == "Application" and "true" not in (group.get("Hidden"), group.get("NoDisplay")):
+        chosen.append(path)
+print("\n".join(chosen[:4]))
+PY
+)
+if [ ${#entries[@]} -eq 0 ] || [ -z "${entries[0]}" ]; then
+    echo "   (no application entries are installed; skipped)"
+else
+    echo "\$ Corvella --create \"Desktop Apps\" ${entries[*]}"
+    changing_dock "$corvella" --create "Desktop Apps" "${entries[@]}"
+    read -r x y < <(tile_centre "/Desktop Apps.app")
+    sleep 0.5
+    shot 5-dock-with-the-desktop-apps-group
+    echo "   A click on its Dock icon shows its panel."
+    sleep 1
+    click "$x" "$y"
+    panel
+    shot 6-desktop-apps-panel
+    click "$x" "$y"
+    panel gone
+fi
 
 echo; echo "Screenshots are in $shots"

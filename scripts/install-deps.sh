@@ -7,7 +7,7 @@ packages=(
     qt6-svg-dev libqt6svg6 libglib2.0-dev libglib2.0-bin
     googletest libgtest-dev libbenchmark-dev
     psmisc icnsutils xvfb xauth x11-xserver-utils x11-utils xdotool dbus trayer openbox
-    python3 python3-pil libxcb-xtest0-dev procps
+    python3 python3-pil libxcb-xtest0-dev procps xterm
     libopenjp2-7-dev libopenjp2-tools
 )
 missing=()

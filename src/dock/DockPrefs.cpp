@@ -1,5 +1,6 @@
 #include "dock/DockPrefs.h"
 
+#include "platform/Apps.h"
 #include "platform/DockProcess.h"
 #include "platform/PreferencesDomain.h"
 
@@ -250,13 +251,17 @@ QList<DockApp> pinnedApps() {
         if (bundleID(tile).value_or(QString()).startsWith(kOwnPrefix))
             continue;
         const auto appPath = path(tile);
-        if (!appPath || !appPath->toLower().endsWith(QLatin1String(".app")))
+        const std::optional<App> app = appPath ? Apps::recognise(*appPath) : std::nullopt;
+        if (!app)
             continue;
         auto label = PlistNode::string(
             PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
+        // A bundle keeps the Dock's own path and file name; a desktop entry is the app the groups
+        // file keeps, with its Name.
+        const bool bundle = app->kind == App::Kind::Bundle;
         if (!label)
-            label = QFileInfo(*appPath).completeBaseName();
-        apps.append(DockApp{*appPath, *label});
+            label = bundle ? QFileInfo(*appPath).completeBaseName() : Apps::displayName(*app);
+        apps.append(DockApp{bundle ? *appPath : app->path, *label});
     }
     return apps;
 }

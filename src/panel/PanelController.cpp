@@ -2,6 +2,7 @@
 
 #include "panel/CVPanel.h"
 #include "panel/PanelPlacement.h"
+#include "platform/Apps.h"
 #include "platform/Dialogs.h"
 #include "platform/GlobalMouseMonitor.h"
 #include "platform/LocalKeyMonitor.h"
@@ -177,12 +178,13 @@ void PanelController::onMouse(int kind, Point location) {
 }
 
 void PanelController::launch(const QString& path) {
-    if (!QFileInfo::exists(path)) {
+    const App app = App::fromStoredPath(path);
+    if (Apps::isMissing(app)) {
         Dialogs::beep();
         return;
     }
     close(false);
-    if (const auto error = Workspace::openApplication(path)) {
+    if (const auto error = Apps::open(app)) {
         Workspace::activateProgram();
         Dialogs::showError(*error);
     }

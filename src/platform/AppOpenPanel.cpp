@@ -1,5 +1,7 @@
 #include "platform/AppOpenPanel.h"
 
+#include "platform/Apps.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -33,8 +35,9 @@ AppOpenPanel::AppOpenPanel(const QString& startFolder) {
     // The path of what the user saw is what gets chosen, as with a link to a bundle.
     setOption(QFileDialog::DontResolveSymlinks);
     setFileMode(QFileDialog::ExistingFiles);
-    // Name filters hide files only; folders, bundles among them, stay listed.
-    setNameFilter(tr("Applications (*%1)").arg(kAppSuffix));
+    // Name filters hide files only; folders, bundles among them, stay listed beside the desktop
+    // entries.
+    setNameFilters(Apps::openDialogNameFilters());
     setDirectory(QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath());
 
     // Opening an item (double click, Return in the list) would enter a bundle as the folder it
@@ -72,6 +75,22 @@ bool AppOpenPanel::isAppBundle(const QString& path) {
            info.fileName().size() > kAppSuffix.size();
 }
 
+std::optional<QString> AppOpenPanel::appPath(const QString& path) {
+    if (isAppBundle(path))
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(path).isDir())
+        return std::nullopt;
+    // A desktop entry, with any link resolved, as the groups file keeps it.
+    const std::optional<App> app = Apps::recognise(path);
+    if (app && app->kind == App::Kind::DesktopEntry)
+        return app->path;
+    return std::nullopt;
+}
+
+bool AppOpenPanel::isApp(const QString& path) {
+    return appPath(path).has_value();
+}
+
 void AppOpenPanel::accept() {
     const QStringList files = selectedFiles();
     if (files.isEmpty())
@@ -81,8 +100,8 @@ void AppOpenPanel::accept() {
     bool folderOrMissing = false;
     for (const QString& file : files) {
         const QFileInfo info(file);
-        if (isAppBundle(file))
-            apps.append(QDir::cleanPath(info.absoluteFilePath()));
+        if (const std::optional<QString> app = appPath(file))
+            apps.append(*app);
         else if (info.exists() && !info.isDir())
             otherFile = true;
         else
@@ -108,7 +127,7 @@ void AppOpenPanel::accept() {
 
 void AppOpenPanel::openItem(const QModelIndex& index) {
     const QString path = index.data(QFileSystemModel::FilePathRole).toString();
-    if (isAppBundle(path)) {
+    if (isApp(path)) {
         accept();
         return;
     }
@@ -130,7 +149,7 @@ void AppOpenPanel::showSelectionAsName() {
     QStringList names;
     const QModelIndexList rows = list->selectionModel()->selectedRows();
     for (const QModelIndex& row : rows) {
-        if (isAppBundle(row.data(QFileSystemModel::FilePathRole).toString()))
+        if (isApp(row.data(QFileSystemModel::FilePathRole).toString()))
             names.append(row.data().toString());
     }
     if (!names.isEmpty())
@@ -144,7 +163,7 @@ void AppOpenPanel::labelAcceptButton() {
         return;
     const QStringList files = selectedFiles();
     const bool allApps =
-        !files.isEmpty() && std::all_of(files.begin(), files.end(), &AppOpenPanel::isAppBundle);
+        !files.isEmpty() && std::all_of(files.begin(), files.end(), &AppOpenPanel::isApp);
     if (allApps && !prompt.isEmpty()) {
         button->setText(prompt);
         button->setEnabled(true);

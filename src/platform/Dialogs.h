@@ -8,10 +8,10 @@
 // The modal dialogs the program shows: the open panel and alerts.
 namespace Dialogs {
 
-// A modal open panel choosing application bundles (folders whose name ends in ".app", entered as
-// files, never browsed into), several at once; starts in `startFolder`, or in the home folder
-// when that does not exist. The chosen absolute paths in the order given, or nothing when
-// cancelled.
+// A modal open panel choosing apps (application bundles, folders whose name ends in ".app",
+// entered as files, never browsed into, and applications' desktop entries), several at once; starts
+// in `startFolder`, or in the home folder when that does not exist. The chosen absolute paths in
+// the order given, or nothing when cancelled.
 std::optional<QStringList> chooseApps(const QString& title, const QString& prompt,
                                       const QString& startFolder);
 

@@ -8,6 +8,7 @@
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
+#include "platform/Apps.h"
 #include "platform/CodeSigning.h"
 #include "platform/FileSystem.h"
 #include "platform/Plist.h"
@@ -96,7 +97,7 @@ void runDockSteps(SelfTest::Report& report) {
     bool clean = true;
     QSet<QString> paths;
     for (const DockApp& app : apps) {
-        clean = clean && app.path.endsWith(QLatin1String(".app")) &&
+        clean = clean && Apps::recognise(app.path).has_value() &&
                 !app.path.contains(QLatin1String("/Corvella/"));
         paths.insert(app.path);
     }

@@ -2,7 +2,7 @@
 
 #include "dock/DockPrefs.h"
 #include "model/GroupNames.h"
-#include "platform/Aliases.h"
+#include "platform/Apps.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
 #include "selftest/Snapshot.h"
@@ -22,12 +22,16 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-QString pathExtension(const QString& path) {
-    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1)
-        return {};
-    return name.mid(dot + 1);
+// An app argument: a path, else a bare desktop file id when nothing of that name is in the
+// current folder.
+std::optional<QString> argumentApp(const QString& arg) {
+    if (auto path = CommandLine::appPath(arg))
+        return path;
+    if (arg.contains(QLatin1Char('/')) || QFileInfo(arg).isSymLink() || QFileInfo::exists(arg))
+        return std::nullopt;
+    if (const std::optional<App> app = Apps::findDesktopFileId(arg))
+        return app->path;
+    return std::nullopt;
 }
 
 std::optional<AppGroup> groupNamed(const QString& name) {
@@ -67,7 +71,7 @@ int createGroup(const QStringList& args) {
     const QString name = args.at(flag + 1);
     QStringList apps;
     for (qsizetype i = flag + 2; i < args.size(); ++i) {
-        if (auto path = CommandLine::appPath(args[i]))
+        if (auto path = argumentApp(args[i]))
             apps.append(*path);
     }
     AppGroup group;
@@ -155,10 +159,9 @@ Mode chooseMode(const QStringList& args) {
 }
 
 std::optional<QString> appPath(const QString& path) {
-    const QString resolved = Aliases::resolve(QDir::current().absoluteFilePath(path));
-    if (pathExtension(resolved).toLower() != QLatin1String("app"))
-        return std::nullopt;
-    return QDir::cleanPath(resolved);
+    if (const std::optional<App> app = Apps::recognise(path))
+        return app->path;
+    return std::nullopt;
 }
 
 int run(Mode mode, const QStringList& args) {

@@ -20,8 +20,8 @@ int run(Mode mode, const QStringList& args);
 
 // A path from the command line or a launcher URL turned into an app path for a group: a relative
 // one taken from the current folder (as the command line's app arguments are; a launcher URL's
-// paths are absolute, LauncherUrl::paths), aliases resolved, anything that is not a ".app"
-// dropped, the result standardised.
+// paths are absolute, LauncherUrl::paths), aliases resolved, anything that is no app (Apps::
+// recognise: a bundle or an application's desktop entry) dropped, the result standardised.
 std::optional<QString> appPath(const QString& path);
 
 } // namespace CommandLine

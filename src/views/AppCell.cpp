@@ -1,7 +1,7 @@
 #include "views/AppCell.h"
 
 #include "panel/PanelController.h"
-#include "platform/FileSystem.h"
+#include "platform/Apps.h"
 #include "platform/Workspace.h"
 #include "store/Store.h"
 #include "views/AppIcon.h"
@@ -69,14 +69,11 @@ AppCell::AppCell(const QString& path, const QString& group, QWidget* parent)
 }
 
 bool AppCell::exists() const {
-    return FileSystem::exists(appPath);
+    return !Apps::isMissing(App::fromStoredPath(appPath));
 }
 
 QString AppCell::name() const {
-    QString shown = FileSystem::displayName(appPath);
-    if (shown.endsWith(QStringLiteral(".app")))
-        shown.chop(4);
-    return shown;
+    return Apps::displayName(App::fromStoredPath(appPath));
 }
 
 QString AppCell::tooltipText() const {

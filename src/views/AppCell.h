@@ -28,8 +28,10 @@ class AppCell : public QWidget {
     QString path() const { return appPath; }
     bool hover() const { return hovered; }
     bool dropBefore() const { return markerShown; }
+    // Whether the app is still there to open (Apps::isMissing).
     bool exists() const;
-    // The file manager's name for the app, without a final ".app".
+    // The app's name (Apps::displayName): a bundle's file name without a final ".app", a desktop
+    // entry's localized Name.
     QString name() const;
     QString tooltipText() const;
     double iconOpacity() const { return exists() ? 1.0 : 0.35; }

@@ -1,10 +1,8 @@
 #include "views/AppURLLoader.h"
 
-#include "platform/Aliases.h"
-#include "store/Store.h"
+#include "platform/Apps.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMutex>
 #include <QPointer>
@@ -36,10 +34,9 @@ struct Loading {
 };
 
 std::optional<QString> appPath(const QUrl& url) {
-    const QString path = Store::standardizePath(Aliases::resolve(url.toLocalFile()));
-    if (QFileInfo(path).suffix().compare(QStringLiteral("app"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return path;
+    if (const std::optional<App> app = Apps::recognise(url.toLocalFile()))
+        return app->path;
+    return std::nullopt;
 }
 
 void finish(const std::shared_ptr<Loading>& loading) {

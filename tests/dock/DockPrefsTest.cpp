@@ -163,17 +163,26 @@ TEST_F(DockPrefsTest, PinnedAppsListsOnlyTheUsersAppTiles) {
                          Plist::string(QStringLiteral("directory-tile")));
     Plist unlabelled = tile(QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("t"));
     plist_dict_remove_item(PlistNode::member(unlabelled.get(), "tile-data"), "file-label");
+    // Desktop entries: an application's (unlabelled: its Name) and one that is no app.
+    const QString editor = home.file(QStringLiteral("apps/editor.desktop"));
+    writeAll(editor, "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=/bin/true\n");
+    const QString site = home.file(QStringLiteral("apps/site.desktop"));
+    writeAll(site, "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
+    Plist entry = tile(editor, QStringLiteral("e"));
+    plist_dict_remove_item(PlistNode::member(entry.get(), "tile-data"), "file-label");
     writeDock({tile(QStringLiteral("/Applications/Safari.app"), QStringLiteral("com.apple.Safari")),
                noType, directory,
                tile(QStringLiteral("/x/Corvella/Groups/Work.app"),
                     QStringLiteral("com.qorm.corvella.group.1")),
                tile(QStringLiteral("/x/Corvella/New Group.app"),
                     QStringLiteral("com.qorm.corvella.newgroup")),
-               tile(QStringLiteral("/Users/u/Downloads"), QStringLiteral("f")), unlabelled});
+               tile(QStringLiteral("/Users/u/Downloads"), QStringLiteral("f")), unlabelled, entry,
+               tile(site, QStringLiteral("s"))});
     EXPECT_EQ(DockPrefs::pinnedApps(),
               QList<DockApp>(
                   {{QStringLiteral("/Applications/Safari.app"), QStringLiteral("L")},
-                   {QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("Text Edit")}}));
+                   {QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("Text Edit")},
+                   {editor, QStringLiteral("Text Editor")}}));
 }
 
 TEST_F(DockPrefsTest, DisabledWritesNothingButStillReads) {

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Apps.h"
+
 #include "DesktopDriver.h"
 #include "support/TempHome.h"
 
@@ -26,7 +28,8 @@ namespace {
 const QString kTitle = QStringLiteral("Add Apps to Group");
 const QString kPrompt = QStringLiteral("Add");
 
-// A folder with two app bundles, a plain file and a plain folder, in a temporary home.
+// A folder with two app bundles, an application's desktop entry, a desktop entry that is no app,
+// a plain file and a plain folder, in a temporary home.
 struct AppsFolder {
     TempHome home;
     QString folder = home.file(QStringLiteral("Apps"));
@@ -34,6 +37,10 @@ struct AppsFolder {
     QString b = makeAppBundle(folder, QStringLiteral("B"));
     AppsFolder() {
         writeAll(folder + QStringLiteral("/notes.txt"), "notes\n");
+        writeAll(folder + QStringLiteral("/Editor.desktop"),
+                 "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true\n");
+        writeAll(folder + QStringLiteral("/site.desktop"),
+                 "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
         QDir().mkpath(folder + QStringLiteral("/Folder"));
     }
 };
@@ -85,13 +92,17 @@ TEST_P(ChooseAppsTyped, ReturnAnswersTheTypedBundlesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ChooseAppsTyped,
-    ::testing::Values(TypedCase{"Both",
-                                "\"A.app\" \"B.app\"",
-                                {QStringLiteral("A.app"), QStringLiteral("B.app")}},
-                      TypedCase{"BothReversed",
-                                "\"B.app\" \"A.app\"",
-                                {QStringLiteral("B.app"), QStringLiteral("A.app")}},
-                      TypedCase{"One", "B.app", {QStringLiteral("B.app")}}),
+    ::testing::Values(
+        TypedCase{
+            "Both", "\"A.app\" \"B.app\"", {QStringLiteral("A.app"), QStringLiteral("B.app")}},
+        TypedCase{"BothReversed",
+                  "\"B.app\" \"A.app\"",
+                  {QStringLiteral("B.app"), QStringLiteral("A.app")}},
+        TypedCase{"One", "B.app", {QStringLiteral("B.app")}},
+        TypedCase{"DesktopEntry", "Editor.desktop", {QStringLiteral("Editor.desktop")}},
+        TypedCase{"EntryAndBundle",
+                  "\"Editor.desktop\" \"A.app\"",
+                  {QStringLiteral("Editor.desktop"), QStringLiteral("A.app")}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DialogsTest, DoubleClickOnBundleChoosesItInsteadOfEnteringIt) {
@@ -129,6 +140,20 @@ TEST(DialogsTest, PlainFileIsNeverChosen) {
         key(QStringLiteral("Escape"));
     });
     EXPECT_EQ(chooseIn(apps.folder), std::nullopt);
+}
+
+TEST(DialogsTest, ListsDesktopEntriesAndNeverChoosesOneThatIsNoApp) {
+    AppsFolder apps;
+    QStringList filters;
+    whenModalShown([&](QWidget* dialog) {
+        filters = static_cast<QFileDialog*>(dialog)->nameFilters();
+        type(QStringLiteral("site.desktop"));
+        key(QStringLiteral("Return"));
+        key(QStringLiteral("Escape"));
+    });
+    EXPECT_EQ(chooseIn(apps.folder), std::nullopt);
+    EXPECT_EQ(filters, Apps::openDialogNameFilters());
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Applications (*.app *.desktop)")}));
 }
 
 TEST(DialogsTest, PlainFolderIsEntered) {

@@ -1,4 +1,5 @@
 // The create, rename and delete modes, run as the real built program in a temporary HOME.
+#include "platform/AppFixtures.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -6,7 +7,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -166,6 +171,105 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("You already have a group called Work\u200B")},
         FailureCase{"DuplicateWithWordJoinerOtherCase", args({"--create", "W\u2060ORK"}),
                     QStringLiteral("You already have a group called W\u2060ORK")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Desktop entries among the app arguments: by path or by desktop file id, and the entries that
+// are no apps, which are dropped as any other file is.
+struct EntryArgsCase {
+    const char* name;
+    QStringList apps;   // after "--create Web"; "%1" stands for the home folder
+    QStringList stored; // the group's apps as the groups file keeps them; "%1" the home folder
+    friend void PrintTo(const EntryArgsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineEntries : public CommandLineTest,
+                           public ::testing::WithParamInterface<EntryArgsCase> {
+  protected:
+    void SetUp() override {
+        CommandLineTest::SetUp();
+        const QByteArray app = "Type=Application\nName=Editor\nExec=/bin/true\n";
+        // The folder XDG_DATA_DIRS names in the test home.
+        const QString system = home.file(QStringLiteral(".system-share/applications/"));
+        writeEntry(system + QStringLiteral("debian-xterm.desktop"), app);
+        writeEntry(system + QStringLiteral("kde/foo.desktop"), app);
+        writeEntry(system + QStringLiteral("site.desktop"), app);
+        const QString here = home.file(QStringLiteral("Apps/"));
+        writeEntry(here + QStringLiteral("Editor.desktop"), app);
+        ASSERT_TRUE(QFile::link(here + QStringLiteral("Editor.desktop"),
+                                here + QStringLiteral("Editor link.desktop")));
+        writeEntry(here + QStringLiteral("site.desktop"),
+                   "Type=Link\nName=Site\nURL=https://example.org\n");
+        writeEntry(here + QStringLiteral("hidden.desktop"), app + "Hidden=true\n");
+        writeEntry(here + QStringLiteral("latin1.desktop"),
+                   "Type=Application\nName=Caf\xe9\nExec=/bin/true\n");
+        ASSERT_EQ(
+            ::mkfifo(QFile::encodeName(here + QStringLiteral("pipe.desktop")).constData(), 0600),
+            0);
+    }
+
+    // The groups file with the one group "Web" holding `apps`, as the store writes it.
+    static QByteArray groupsFileWith(const QStringList& apps, const QByteArray& id) {
+        QByteArrayList items;
+        for (const QString& app : apps)
+            items.append("      \"" + app.toUtf8().replace("/", "\\/") + "\"");
+        return "[\n  {\n    \"apps\" : [\n" + items.join(",\n") + "\n    ],\n    \"id\" : \"" + id +
+               "\",\n    \"name\" : \"Web\"\n  }\n]";
+    }
+};
+
+TEST_P(CommandLineEntries, KeepTheAppsByTheirStoredPaths) {
+    QStringList args = {QStringLiteral("--create"), QStringLiteral("Web")};
+    for (const QString& app : GetParam().apps)
+        args.append(app.contains(QStringLiteral("%1")) ? app.arg(home.path()) : app);
+    QStringList stored;
+    for (const QString& app : GetParam().stored)
+        stored.append(app.arg(home.path()));
+
+    const Result created = corvella(args);
+    EXPECT_EQ(created.out, QStringLiteral("Created Web with %1 apps: %2\n")
+                               .arg(stored.size())
+                               .arg(bundle(QStringLiteral("Web"))));
+    EXPECT_EQ(created.status, 0);
+    const QByteArray file = readAll(groupsFile());
+    const QRegularExpressionMatch id =
+        QRegularExpression(QStringLiteral("\"id\" : \"([0-9a-f]+)\""))
+            .match(QString::fromUtf8(file));
+    ASSERT_TRUE(id.hasMatch()) << file.toStdString();
+    EXPECT_EQ(file, groupsFileWith(stored, id.captured(1).toUtf8()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Apps, CommandLineEntries,
+    ::testing::Values(
+        EntryArgsCase{"AbsolutePath",
+                      {QStringLiteral("%1/Apps/Editor.desktop")},
+                      {QStringLiteral("%1/Apps/Editor.desktop")}},
+        EntryArgsCase{"RelativePath",
+                      {QStringLiteral("./Editor.desktop")},
+                      {QStringLiteral("%1/Apps/Editor.desktop")}},
+        EntryArgsCase{"DesktopFileId",
+                      {QStringLiteral("debian-xterm.desktop")},
+                      {QStringLiteral("%1/.system-share/applications/debian-xterm.desktop")}},
+        EntryArgsCase{"DesktopFileIdInASubfolder",
+                      {QStringLiteral("kde-foo.desktop")},
+                      {QStringLiteral("%1/.system-share/applications/kde/foo.desktop")}},
+        EntryArgsCase{"UnknownIdIsDropped", {QStringLiteral("nowhere.desktop")}, {}},
+        EntryArgsCase{"FileHereIsAPathNotAnId", {QStringLiteral("site.desktop")}, {}},
+        EntryArgsCase{"TypeLinkIsDropped", {QStringLiteral("%1/Apps/site.desktop")}, {}},
+        EntryArgsCase{"HiddenIsDropped", {QStringLiteral("hidden.desktop")}, {}},
+        EntryArgsCase{"MissingIsDropped", {QStringLiteral("%1/Apps/gone.desktop")}, {}},
+        EntryArgsCase{"FifoIsDroppedWithoutWaiting", {QStringLiteral("pipe.desktop")}, {}},
+        EntryArgsCase{"NotUtf8IsDropped", {QStringLiteral("latin1.desktop")}, {}},
+        EntryArgsCase{"MixedWithBundlesInOrder",
+                      {QStringLiteral("B.app"), QStringLiteral("Editor.desktop"),
+                       QStringLiteral("notes.txt"), QStringLiteral("%1/Apps/A.app"),
+                       QStringLiteral("debian-xterm.desktop")},
+                      {QStringLiteral("%1/Apps/B.app"), QStringLiteral("%1/Apps/Editor.desktop"),
+                       QStringLiteral("%1/Apps/A.app"),
+                       QStringLiteral("%1/.system-share/applications/debian-xterm.desktop")}},
+        EntryArgsCase{"DuplicateThroughALink",
+                      {QStringLiteral("Editor.desktop"), QStringLiteral("Editor link.desktop")},
+                      {QStringLiteral("%1/Apps/Editor.desktop")}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Words that Qt reads as its own options when it is handed the arguments.

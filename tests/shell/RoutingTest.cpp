@@ -4,6 +4,7 @@
 #include "panel/PanelController.h"
 #include "panel/PanelPlacement.h"
 #include "platform/AppBundle.h"
+#include "platform/AppFixtures.h"
 #include "platform/Screens.h"
 #include "shell/AppDelegate.h"
 #include "shell/LauncherUrl.h"
@@ -43,6 +44,15 @@ const AppGroup& workGroup() {
         makeAppBundle(home().file(QStringLiteral("Apps")), QStringLiteral("B"));
         writeAll(home().file(QStringLiteral("Apps/notes.txt")), "text");
         QFile::link(app("B"), home().file(QStringLiteral("Apps/Alias of B")));
+        const QByteArray entry = "Type=Application\nName=Editor\nExec=/bin/true\n";
+        writeEntry(home().file(QStringLiteral("Apps/Editor.desktop")), entry);
+        writeEntry(home().file(QStringLiteral("Apps/hidden.desktop")), entry + "Hidden=true\n");
+        writeEntry(home().file(QStringLiteral("Apps/site.desktop")),
+                   "Type=Link\nName=Site\nURL=https://example.org\n");
+        writeEntry(home().file(QStringLiteral(".system-share/applications/debian-xterm.desktop")),
+                   entry);
+        QFile::link(home().file(QStringLiteral("Apps/Editor.desktop")),
+                    home().file(QStringLiteral("Apps/Alias of Editor")));
         return Store::shared().create(QStringLiteral("Work"), {app("A")});
     }();
     return group;
@@ -110,6 +120,7 @@ TEST_P(Routing, ShowsWhatTheUrlAsksFor) {
 
 const QString kA = QStringLiteral("$APPS/A.app");
 const QString kB = QStringLiteral("$APPS/B.app");
+const QString kEditor = QStringLiteral("$APPS/Editor.desktop");
 const auto kGroup = PanelState::Mode::group(QStringLiteral("$G"));
 const auto kNew = PanelState::Mode::newGroup();
 
@@ -286,6 +297,31 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"AddTakesOnlyAbsolutePathsWithoutControls",
                   {QStringLiteral("corvella://add?group=$G&path=B.app&path=$APPS/B.app%0A&"
                                   "path=$APPS/Alias%20of%20B%0D")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA}},
+        RouteCase{"NewTakesApplicationEntriesOnly",
+                  {QStringLiteral("corvella://new?path=$APPS/Editor.desktop&"
+                                  "path=$APPS/site.desktop&path=$APPS/hidden.desktop&"
+                                  "path=$APPS/gone.desktop&path=$APPS/B.app")},
+                  true,
+                  kNew,
+                  std::nullopt,
+                  {kEditor, kB},
+                  {kA}},
+        RouteCase{"AddResolvesLinksToEntriesAndFoldsRepeats",
+                  {QStringLiteral("corvella://add?group=$G&path=$APPS/Alias%20of%20Editor&"
+                                  "path=$APPS/Editor.desktop")},
+                  true,
+                  kGroup,
+                  std::nullopt,
+                  {},
+                  {kA, kEditor}},
+        RouteCase{"DesktopFileIdsAreNoUrlPaths",
+                  {QStringLiteral("corvella://add?group=$G&path=debian-xterm.desktop&"
+                                  "path=Editor.desktop")},
                   true,
                   kGroup,
                   std::nullopt,

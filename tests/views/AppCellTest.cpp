@@ -8,6 +8,8 @@
 #include "views/SymbolButton.h"
 #include "views/ViewFixtures.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -189,6 +191,70 @@ TEST_F(AppCellInPanel, MissingAppIsDimmedExplainedAndKeepsThePanelOnAClick) {
     EXPECT_EQ(cell.tooltipText(), QStringLiteral("Vanished is no longer on this Mac"));
     QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(39, 30));
     EXPECT_TRUE(PanelController::shared().isShown());
+}
+
+// A desktop entry's tile: its Name, and missing as a missing bundle is.
+struct EntryTileCase {
+    const char* name;
+    QString file;
+    std::optional<QByteArray> lines; // after the group header; nothing: no file at all
+    QString shown;
+    bool missing;
+};
+
+class EntryTile : public AppCellInPanel, public testing::WithParamInterface<EntryTileCase> {};
+
+TEST_P(EntryTile, ShowsTheEntrysNameAndIsMissingAsABundleIs) {
+    const QString path = viewsHome().file(QStringLiteral("Entries/")) + GetParam().file;
+    QFile::remove(path);
+    if (GetParam().lines)
+        writeAll(path, "[Desktop Entry]\n" + *GetParam().lines);
+    const AppGroup group = makeGroup({path});
+    AppCell& cell = show(group);
+    EXPECT_EQ(cell.name(), GetParam().shown);
+    EXPECT_EQ(cell.exists(), !GetParam().missing);
+    EXPECT_EQ(cell.iconOpacity(), GetParam().missing ? 0.35 : 1.0);
+    EXPECT_EQ(cell.tooltipText(),
+              GetParam().missing ? GetParam().shown + QStringLiteral(" is no longer on this Mac")
+                                 : GetParam().shown);
+    if (GetParam().missing) {
+        QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(39, 30));
+        EXPECT_TRUE(PanelController::shared().isShown());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryTile,
+    testing::Values(EntryTileCase{"Name", QStringLiteral("editor.desktop"),
+                                  "Type=Application\nName=Text Editor\nExec=/bin/true\n",
+                                  QStringLiteral("Text Editor"), false},
+                    EntryTileCase{"NoNameShowsTheFileName", QStringLiteral("tool.desktop"),
+                                  "Type=Application\nExec=/bin/true\n", QStringLiteral("tool"),
+                                  false},
+                    EntryTileCase{"TryExecFound", QStringLiteral("found.desktop"),
+                                  "Type=Application\nName=Found\nTryExec=sh\nExec=/bin/true\n",
+                                  QStringLiteral("Found"), false},
+                    EntryTileCase{"FileGone", QStringLiteral("gone.desktop"), std::nullopt,
+                                  QStringLiteral("gone"), true},
+                    EntryTileCase{"TryExecNotFound", QStringLiteral("tryexec.desktop"),
+                                  "Type=Application\nName=Lost\nTryExec=corvella-no-such-program\n"
+                                  "Exec=/bin/true\n",
+                                  QStringLiteral("Lost"), true},
+                    EntryTileCase{"BecameHidden", QStringLiteral("hidden.desktop"),
+                                  "Type=Application\nName=Hid\nExec=/bin/true\nHidden=true\n",
+                                  QStringLiteral("Hid"), true}),
+    CaseName());
+
+TEST_F(AppCellInPanel, ClickOnAnEntryStartsItAndClosesThePanel) {
+    const QString opened = viewsHome().file(QStringLiteral("Entries/opened"));
+    QFile::remove(opened);
+    const QString path = viewsHome().file(QStringLiteral("Entries/start.desktop"));
+    writeAll(path, "[Desktop Entry]\nType=Application\nName=Start\nExec=touch " +
+                       QFile::encodeName(opened) + "\n");
+    AppCell& cell = show(makeGroup({path}));
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(39, 30));
+    EXPECT_FALSE(PanelController::shared().isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(opened); }, 30000));
 }
 
 TEST_F(AppCellInPanel, EscapeWhileRenamingStaysInTheFieldThenClosesThePanel) {

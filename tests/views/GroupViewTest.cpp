@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A row as text: "A" for an app, "+" for "Add Apps", "D" for "From Dock".
@@ -244,6 +246,36 @@ TEST_F(GroupViewDrop, OnlyAppBundlesJoinAndLinksCountAsTheirApps) {
     expected.sort();
     EXPECT_EQ(added, expected);
     EXPECT_EQ(storedApps().first(), sampleApp(0));
+}
+
+TEST_F(GroupViewDrop, ApplicationEntriesJoinAndOtherEntriesAreDropped) {
+    const QString folder = viewsHome().file(QStringLiteral("Entry drops/"));
+    const QString editor = folder + QStringLiteral("Editor.desktop");
+    writeAll(editor, "[Desktop Entry]\nType=Application\nName=Editor\nExec=/bin/true\n");
+    const QString link = folder + QStringLiteral("Editor link");
+    ASSERT_TRUE(QFile::link(editor, link));
+    const QString site = folder + QStringLiteral("site.desktop");
+    writeAll(site, "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
+    const QString hidden = folder + QStringLiteral("hidden.desktop");
+    writeAll(hidden, "[Desktop Entry]\nType=Application\nName=H\nExec=/bin/true\nHidden=true\n");
+    const QString latin1 = folder + QStringLiteral("latin1.desktop");
+    writeAll(latin1, "[Desktop Entry]\nType=Application\nName=Caf\xe9\nExec=/bin/true\n");
+    const QString pipe = folder + QStringLiteral("pipe.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    EXPECT_TRUE(drop({site, link, hidden, sampleApp(1), latin1, pipe, editor,
+                      folder + QStringLiteral("gone.desktop")}));
+    ASSERT_TRUE(waitFor([&] { return storedApps().size() == 3; }));
+    // A later drop shows the loader has finished the first one by then.
+    EXPECT_TRUE(drop({sampleApp(3)}));
+    ASSERT_TRUE(waitFor([&] { return storedApps().size() == 4; }));
+    QStringList added = storedApps().mid(1, 2);
+    added.sort();
+    QStringList expected = {editor, sampleApp(1)};
+    expected.sort();
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(storedApps().first(), sampleApp(0));
+    EXPECT_EQ(storedApps().last(), sampleApp(3));
 }
 
 TEST_F(GroupViewDrop, NothingUsableChangesNothing) {

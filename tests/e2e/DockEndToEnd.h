@@ -1,0 +1,175 @@
+#pragma once
+
+// The fixture of the end-to-end tests through the Dock: the stand-in Dock (under its supervisor,
+// as the session keeps it) beside the menu-bar program, optionally under a window manager, with
+// the Dock's tiles found from the list it keeps on its window.
+#include "dock/DockPrefs.h"
+#include "e2e/PanelEndToEnd.h"
+#include "platform/PreferencesDomain.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+inline const QString kHelpers = QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/Helpers");
+
+inline QString picturePath(const QString& name) {
+    QDir().mkpath(QStringLiteral(CORVELLA_PICTURES));
+    return QStringLiteral(CORVELLA_PICTURES "/%1.png").arg(name);
+}
+
+// How the desktop is set up around the Dock.
+struct Desktop {
+    QString windowManager; // "none" or "openbox"
+    QString orientation;   // the Dock's edge, as its preferences name it
+};
+
+inline void PrintTo(const Desktop& desktop, std::ostream* out) {
+    *out << desktop.windowManager.toStdString() << ' ' << desktop.orientation.toStdString();
+}
+
+inline std::string desktopName(const ::testing::TestParamInfo<Desktop>& info) {
+    return (info.param.windowManager + QLatin1Char('_') + info.param.orientation).toStdString();
+}
+
+class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterface<Desktop> {
+  protected:
+    void arrangeScreens() override {
+        if (GetParam().windowManager == QLatin1String("openbox")) {
+            if (!QFileInfo::exists(QStringLiteral("/usr/bin/openbox")))
+                GTEST_SKIP() << "openbox is not installed";
+            windowManager.setProcessEnvironment(environment);
+            windowManager.start(QStringLiteral("/usr/bin/openbox"),
+                                {QStringLiteral("--sm-disable")});
+            ASSERT_TRUE(windowManager.waitForStarted(5000));
+            for (QDeadlineTimer deadline(10000);
+                 windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+                 QThread::msleep(20))
+                ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
+        }
+        if (GetParam().orientation != QLatin1String("bottom")) {
+            PreferencesDomain& dock = PreferencesDomain::named(DockPrefs::domain);
+            dock.setValue(QStringLiteral("orientation"), Plist::string(GetParam().orientation));
+            dock.synchronize();
+        }
+        supervisor.setProcessEnvironment(environment);
+        supervisor.start(kHelpers + QStringLiteral("/dock-supervisor"), {});
+        ASSERT_TRUE(supervisor.waitForStarted(5000));
+    }
+
+    void TearDown() override {
+        PanelEndToEnd::TearDown();
+        for (QProcess* process : {&supervisor, &windowManager}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    // The visible frame is what the work area leaves, in the program's coordinates.
+    QList<Screens::Screen> screens() const override {
+        const Rect frame{0, 0, kWidth, kHeight};
+        const std::optional<QRect> area = windows->workArea();
+        if (!area)
+            return {{frame, frame}};
+        const Rect visible{double(area->x()), double(kHeight - area->y() - area->height()),
+                           double(area->width()), double(area->height())};
+        return {{frame, visible}};
+    }
+    PanelPlacement::DockGeometry dockGeometry() const override {
+        PanelPlacement::DockGeometry dock;
+        dock.orientation = GetParam().orientation;
+        return dock;
+    }
+
+    // Where the Dock shows the tile of the bundle whose path ends so, in X's coordinates, once
+    // it shows it.
+    std::optional<QRect> tile(const QString& bundleSuffix, int timeoutMs = 10000) const {
+        for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(50)) {
+            const QByteArray tiles =
+                windows->propertyOfAnyWindow(QStringLiteral("_CORVELLA_DOCK_TILES"));
+            for (const QByteArray& line : tiles.split('\n')) {
+                const QList<QByteArray> fields = line.split('\t');
+                if (fields.size() != 2 || !QString::fromUtf8(fields[1]).endsWith(bundleSuffix))
+                    continue;
+                const QList<QByteArray> numbers = fields[0].split(' ');
+                if (numbers.size() == 4)
+                    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(),
+                                 numbers[3].toInt());
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the middle of the tile; the anchor the launcher reports, in the program's
+    // coordinates.
+    Point click(const QRect& tile) {
+        const QPoint centre = tile.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
+                 QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+        return {double(centre.x()), double(kHeight - centre.y())};
+    }
+
+    // Drags the file from another program's window onto the tile as a hand does, until `done`
+    // says the drop took effect (or three drags were made). A drag made of synthesised events can
+    // lose the race with the drop protocol's replies on a busy machine (the release comes before
+    // the Dock's answer to the last move); a hand would simply drag again, and so does the test.
+    void dragOnto(const QRect& target, const QString& file, const std::function<bool()>& done) {
+        // A window of another program that starts a drag of the file when pressed, at 100,100.
+        QProcess source;
+        source.setProcessEnvironment(environment);
+        source.start(QStringLiteral(CORVELLA_DRAG_SOURCE), {file});
+        ASSERT_TRUE(source.waitForStarted(5000));
+        ASSERT_TRUE(source.waitForReadyRead(5000));
+        ASSERT_EQ(source.readLine().trimmed(), "ready");
+        ASSERT_TRUE(windows->waitForWindowOf(source.processId()));
+
+        // Press, travel in steps, rest over the tile, release.
+        QStringList drag{QStringLiteral("mousemove"), QStringLiteral("200"),
+                         QStringLiteral("150"),       QStringLiteral("mousedown"),
+                         QStringLiteral("1"),         QStringLiteral("sleep"),
+                         QStringLiteral("0.3")};
+        const QPoint centre = target.center();
+        for (int step = 1; step <= 8; ++step)
+            drag << QStringLiteral("mousemove")
+                 << QString::number(200 + (centre.x() - 200) * step / 8)
+                 << QString::number(150 + (centre.y() - 150) * step / 8) << QStringLiteral("sleep")
+                 << QStringLiteral("0.1");
+        // Rest on the tile with the small moves a hand makes, so the Dock has seen the drag over
+        // it.
+        for (const int nudge : {2, -2, 0})
+            drag << QStringLiteral("mousemove") << QString::number(centre.x() + nudge)
+                 << QString::number(centre.y() + nudge) << QStringLiteral("sleep")
+                 << QStringLiteral("0.15");
+        drag << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
+             << QStringLiteral("1");
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            xdotool(drag);
+            ASSERT_TRUE(source.waitForReadyRead(5000));
+            source.readLine();
+            for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !done();)
+                QThread::msleep(50);
+        }
+        source.kill();
+        source.waitForFinished(5000);
+    }
+
+    void savePicture(const QString& name) {
+        const QImage screen = windows->grab();
+        ASSERT_FALSE(screen.isNull());
+        ASSERT_TRUE(screen.save(picturePath(name)));
+    }
+
+    QProcess windowManager;
+    QProcess supervisor;
+};
