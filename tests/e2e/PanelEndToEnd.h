@@ -98,7 +98,7 @@ class PanelEndToEnd : public ::testing::Test {
 
     void xdotool(const QStringList& args) {
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(thirdPartyEnvironment(environment));
         process.start(QStringLiteral("/usr/bin/xdotool"), args);
         ASSERT_TRUE(process.waitForFinished(10000));
         ASSERT_EQ(process.exitCode(), 0);

@@ -168,15 +168,21 @@ TEST_F(FirstRun, PutsThePlusButtonInTheDockOnceAndShowsTheNewGroupPanel) {
 class WithTray : public PanelEndToEnd {
   protected:
     void arrangeScreens() override {
-        tray.setProcessEnvironment(environment);
+        tray.setProcessEnvironment(thirdPartyEnvironment(environment));
+        tray.setProcessChannelMode(QProcess::MergedChannels);
         tray.start(QStringLiteral("/usr/bin/trayer"),
                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                     QStringLiteral("right"), QStringLiteral("--widthtype"),
                     QStringLiteral("request")});
         ASSERT_TRUE(tray.waitForStarted(5000)) << "the tray host did not start";
-        QThread::msleep(500);
+        // The tray is there once it owns the screen's tray selection.
+        ASSERT_TRUE(windows->waitForSelectionOwner(QStringLiteral("_NET_SYSTEM_TRAY_S0")))
+            << "trayer: " << tray.readAll().toStdString();
     }
     void TearDown() override {
+        if (!IsSkipped()) {
+            EXPECT_TRUE(stillRunning(tray)) << "trayer ended: " << tray.readAll().toStdString();
+        }
         PanelEndToEnd::TearDown();
         tray.kill();
         tray.waitForFinished(5000);
@@ -206,7 +212,7 @@ class TwoScreens : public PanelEndToEnd {
               QStringList{QStringLiteral("--setmonitor"), QStringLiteral("Tall"),
                           QStringLiteral("1920/508x1200/317+1440+0"), QStringLiteral("none")}}) {
             QProcess xrandr;
-            xrandr.setProcessEnvironment(environment);
+            xrandr.setProcessEnvironment(thirdPartyEnvironment(environment));
             xrandr.start(QStringLiteral("xrandr"), arguments);
             ASSERT_TRUE(xrandr.waitForFinished(10000));
             ASSERT_EQ(xrandr.exitCode(), 0) << xrandr.readAllStandardError().toStdString();
