@@ -45,26 +45,46 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         if (GetParam().windowManager == QLatin1String("openbox")) {
             if (!QFileInfo::exists(QStringLiteral("/usr/bin/openbox")))
                 GTEST_SKIP() << "openbox is not installed";
-            windowManager.setProcessEnvironment(environment);
+            windowManager.setProcessEnvironment(thirdPartyEnvironment(environment));
+            // It says why it ends on its standard output.
+            windowManager.setProcessChannelMode(QProcess::MergedChannels);
             windowManager.start(QStringLiteral("/usr/bin/openbox"),
                                 {QStringLiteral("--sm-disable")});
             ASSERT_TRUE(windowManager.waitForStarted(5000));
             for (QDeadlineTimer deadline(10000);
                  windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
-                 QThread::msleep(20))
+                 QThread::msleep(20)) {
+                ASSERT_TRUE(stillRunning(windowManager))
+                    << "openbox ended: " << windowManager.readAll().toStdString();
                 ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
+            }
         }
         if (GetParam().orientation != QLatin1String("bottom")) {
             PreferencesDomain& dock = PreferencesDomain::named(DockPrefs::domain);
             dock.setValue(QStringLiteral("orientation"), Plist::string(GetParam().orientation));
             dock.synchronize();
         }
+        startDock();
+    }
+
+    // The Dock, kept running by its supervisor as the session keeps it.
+    void startDock() {
         supervisor.setProcessEnvironment(environment);
         supervisor.start(kHelpers + QStringLiteral("/dock-supervisor"), {});
         ASSERT_TRUE(supervisor.waitForStarted(5000));
     }
+    // Ends the supervisor, which ends the Dock first.
+    void stopDock() {
+        supervisor.terminate();
+        ASSERT_TRUE(supervisor.waitForFinished(10000));
+    }
 
     void TearDown() override {
+        // A window manager that ended early leaves the test running without one.
+        if (GetParam().windowManager == QLatin1String("openbox") && !IsSkipped()) {
+            EXPECT_TRUE(stillRunning(windowManager))
+                << "openbox ended: " << windowManager.readAll().toStdString();
+        }
         PanelEndToEnd::TearDown();
         for (QProcess* process : {&supervisor, &windowManager}) {
             if (process->state() != QProcess::NotRunning) {
@@ -93,11 +113,12 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
     }
 
     // Where the Dock shows the tile of the bundle whose path ends so, in X's coordinates, once
-    // it shows it.
+    // its window is on screen (under a window manager the Dock names its tiles before the window
+    // manager has mapped its window, and a click there would reach nothing).
     std::optional<QRect> tile(const QString& bundleSuffix, int timeoutMs = 10000) const {
         for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(50)) {
             const QByteArray tiles =
-                windows->propertyOfAnyWindow(QStringLiteral("_CORVELLA_DOCK_TILES"));
+                windows->propertyOfViewableWindow(QStringLiteral("_CORVELLA_DOCK_TILES"));
             for (const QByteArray& line : tiles.split('\n')) {
                 const QList<QByteArray> fields = line.split('\t');
                 if (fields.size() != 2 || !QString::fromUtf8(fields[1]).endsWith(bundleSuffix))
@@ -109,6 +130,30 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
             }
         }
         return std::nullopt;
+    }
+
+    // Whether the work area comes to leave out the Dock's strip, where the tile lies (or, with
+    // `reserved` false, to take it in again).
+    bool stripReserved(const QRect& tile, bool reserved = true) const {
+        for (QDeadlineTimer deadline(10000);; QThread::msleep(20)) {
+            const std::optional<QRect> area = windows->workArea();
+            if (reserved == (area && !area->intersects(tile)))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+
+    // The panel's frame once it is the expected one, or the last one seen.
+    std::optional<QRect> panelSettlesAt(const QRect& expected) const {
+        std::optional<QRect> seen;
+        for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(20)) {
+            const QList<QRect> shown = windows->mappedWindowsOf(program.processId());
+            seen = shown.size() == 1 ? std::optional(shown.first()) : std::nullopt;
+            if (seen == expected)
+                break;
+        }
+        return seen;
     }
 
     // Clicks the middle of the tile; the anchor the launcher reports, in the program's
@@ -133,9 +178,7 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
 TEST_P(ThroughTheDock, AClickOnTheGroupsTileShowsThePanelBesideItAndASecondClickClosesIt) {
     const std::optional<QRect> work = tile(QStringLiteral("/Work.app"));
     ASSERT_TRUE(work) << "the Dock never showed the group made on the command line";
-    const std::optional<QRect> area = windows->workArea();
-    ASSERT_TRUE(area);
-    EXPECT_FALSE(area->intersects(*work)) << "the Dock's strip is not reserved";
+    ASSERT_TRUE(stripReserved(*work)) << "the Dock's strip is not reserved";
 
     const Point anchor = click(*work);
     const auto shown = panel();
@@ -151,6 +194,35 @@ TEST_P(ThroughTheDock, AClickOnTheGroupsTileShowsThePanelBesideItAndASecondClick
         QStringLiteral("dock-%1-%2-panel").arg(GetParam().windowManager, GetParam().orientation));
 
     // The click closes the panel, and the show its launcher sends a moment later is ignored.
+    click(*work);
+    EXPECT_TRUE(panelGone());
+    QThread::msleep(1200);
+    EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
+}
+
+// The Dock goes away for a moment (as after each change of its tiles) while the panel is shown
+// over its strip; when it is back, the panel moves clear of it, so a click on the tile reaches
+// the Dock and closes the panel as any other click would.
+TEST_P(ThroughTheDock, APanelShownWhileTheDockRestartsMovesClearOfItWhenItIsBack) {
+    const std::optional<QRect> work = tile(QStringLiteral("/Work.app"));
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(stripReserved(*work));
+    stopDock();
+    ASSERT_TRUE(stripReserved(*work, false)) << "the Dock's strip stayed reserved";
+    const QPoint centre = work->center();
+    const Point anchor{double(centre.x()), double(kHeight - centre.y())};
+    deliver(showUrl(centre.x(), kHeight - centre.y()));
+    const auto shown = panel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+
+    startDock();
+    ASSERT_TRUE(tile(QStringLiteral("/Work.app")));
+    ASSERT_TRUE(stripReserved(*work));
+    const QRect clear = expectedFrame(shown->size(), anchor);
+    EXPECT_FALSE(clear.intersects(*work));
+    EXPECT_EQ(panelSettlesAt(clear), clear);
+
     click(*work);
     EXPECT_TRUE(panelGone());
     QThread::msleep(1200);
