@@ -200,9 +200,10 @@ TEST_P(ThroughTheDock, AClickOnTheGroupsTileShowsThePanelBesideItAndASecondClick
     EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
 }
 
-// The Dock goes away for a moment (as after each change of its tiles) while the panel is shown
-// over its strip; when it is back, the panel moves clear of it, so a click on the tile reaches
-// the Dock and closes the panel as any other click would.
+// The Dock goes away for a moment (as after each change of its tiles), and a panel shown
+// meanwhile beside its icon lies over the strip it gave back. When the Dock is back, the panel
+// moves clear of it, so a click on the icon reaches the Dock and closes the panel as any click
+// elsewhere does, rather than landing on the panel.
 TEST_P(ThroughTheDock, APanelShownWhileTheDockRestartsMovesClearOfItWhenItIsBack) {
     const std::optional<QRect> work = tile(QStringLiteral("/Work.app"));
     ASSERT_TRUE(work);
@@ -214,7 +215,9 @@ TEST_P(ThroughTheDock, APanelShownWhileTheDockRestartsMovesClearOfItWhenItIsBack
     deliver(showUrl(centre.x(), kHeight - centre.y()));
     const auto shown = panel();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+    const QRect overStrip = expectedFrame(shown->size(), anchor);
+    EXPECT_TRUE(overStrip.intersects(*work));
+    EXPECT_EQ(panelSettlesAt(overStrip), overStrip);
 
     startDock();
     ASSERT_TRUE(tile(QStringLiteral("/Work.app")));
