@@ -104,6 +104,14 @@ class PanelEndToEnd : public ::testing::Test {
         ASSERT_EQ(process.exitCode(), 0);
     }
 
+    // Escape, typed once the panel has the keyboard: it takes it when it is mapped, and a key
+    // typed before that goes to whichever window had it.
+    void pressEscape() {
+        ASSERT_TRUE(windows->waitForFocusOf(program.processId()))
+            << "the panel never had the keyboard";
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    }
+
     std::optional<QRect> panel() { return windows->waitForWindowOf(program.processId()); }
     bool panelGone() { return windows->waitUntilNoWindowOf(program.processId()); }
     // The panel's frame once the program has fitted it to the view it shows (a panel shown

@@ -157,6 +157,40 @@ std::optional<QRect> XWindows::waitForWindowOf(qint64 pid, int timeoutMs) const 
     return std::nullopt;
 }
 
+bool XWindows::waitForFocusOf(qint64 pid, int timeoutMs) const {
+    if (!connected())
+        return false;
+    xcb_connection_t* c = connection->xcb;
+    // The focus window or one of its ancestors (a window manager's frame holds the program's).
+    const auto focusIsOurs = [&] {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(focus);
+        while (window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
+               window != connection->root) {
+            const std::optional<QByteArray> owner =
+                connection->property(window, connection->pidAtom);
+            if (owner && owner->size() == 4 &&
+                *reinterpret_cast<const uint32_t*>(owner->constData()) == pid)
+                return true;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+            window = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (focusIsOurs())
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 bool XWindows::waitForSelectionOwner(const QString& selection, int timeoutMs) const {
     if (!connected())
         return false;

@@ -24,6 +24,8 @@ class XWindows {
     // Polls until a window of the process is shown inside another program's window (a status
     // icon embedded in a tray); true when it came to that.
     bool waitForEmbeddedWindowOf(qint64 pid, int timeoutMs = 5000) const;
+    // Polls until the keyboard focus is on a window of the process; true when it came to that.
+    bool waitForFocusOf(qint64 pid, int timeoutMs = 5000) const;
     // Polls until some client owns the selection (as a tray owns _NET_SYSTEM_TRAY_S0); true when
     // it came to that.
     bool waitForSelectionOwner(const QString& selection, int timeoutMs = 5000) const;
