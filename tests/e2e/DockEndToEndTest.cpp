@@ -156,9 +156,18 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         return seen;
     }
 
-    // Clicks the middle of the tile; the anchor the launcher reports, in the program's
-    // coordinates.
-    Point click(const QRect& tile) {
+    // Clicks the middle of the tile once the Dock is steady: on screen with its strip reserved,
+    // and the panel, when one is up, at the frame the program gives it for that Dock. Every
+    // "killall Dock" on this machine (another test's, another program's) restarts this test's
+    // Dock as well, and a click while it is away would reach nothing, or a panel placed over the
+    // strip it gave back. The anchor the launcher reports, in the program's coordinates.
+    Point click(const QRect& tile, const std::optional<QRect>& panelAt = std::nullopt) {
+        EXPECT_TRUE(windows->waitForProperty(QStringLiteral("_CORVELLA_DOCK_TILES")))
+            << "the Dock is not on screen";
+        EXPECT_TRUE(stripReserved(tile)) << "the Dock's strip is not reserved";
+        if (panelAt) {
+            EXPECT_EQ(panelSettlesAt(*panelAt), *panelAt);
+        }
         const QPoint centre = tile.center();
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
                  QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
@@ -183,18 +192,20 @@ TEST_P(ThroughTheDock, AClickOnTheGroupsTileShowsThePanelBesideItAndASecondClick
     const Point anchor = click(*work);
     const auto shown = panel();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+    ASSERT_TRUE(stripReserved(*work));
+    const QRect expected = expectedFrame(shown->size(), anchor);
+    EXPECT_EQ(panelSettlesAt(expected), expected);
     if (GetParam().orientation == QLatin1String("left"))
-        EXPECT_GE(shown->left(), work->right() + 12);
+        EXPECT_GE(expected.left(), work->right() + 12);
     else if (GetParam().orientation == QLatin1String("right"))
-        EXPECT_LE(shown->right(), work->left() - 12);
+        EXPECT_LE(expected.right(), work->left() - 12);
     else
-        EXPECT_LE(shown->bottom(), work->top() - 12);
+        EXPECT_LE(expected.bottom(), work->top() - 12);
     savePicture(
         QStringLiteral("dock-%1-%2-panel").arg(GetParam().windowManager, GetParam().orientation));
 
     // The click closes the panel, and the show its launcher sends a moment later is ignored.
-    click(*work);
+    click(*work, expected);
     EXPECT_TRUE(panelGone());
     QThread::msleep(1200);
     EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
@@ -226,7 +237,7 @@ TEST_P(ThroughTheDock, APanelShownWhileTheDockRestartsMovesClearOfItWhenItIsBack
     EXPECT_FALSE(clear.intersects(*work));
     EXPECT_EQ(panelSettlesAt(clear), clear);
 
-    click(*work);
+    click(*work, clear);
     EXPECT_TRUE(panelGone());
     QThread::msleep(1200);
     EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
@@ -270,6 +281,9 @@ TEST_P(ThroughTheDock, AnAppDraggedOntoTheGroupsTileJoinsItAndShowsIt) {
             .contains(appB);
     };
     for (int attempt = 0; attempt < 3 && !added(); ++attempt) {
+        // As for a click, the Dock must be there to take the drop.
+        ASSERT_TRUE(windows->waitForProperty(QStringLiteral("_CORVELLA_DOCK_TILES")));
+        ASSERT_TRUE(stripReserved(*work));
         xdotool(drag);
         ASSERT_TRUE(source.waitForReadyRead(5000));
         source.readLine();
@@ -316,7 +330,9 @@ TEST_P(ThePlusTile, OpensTheNewGroupForm) {
     const auto shown = panel();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 300) << "not the new-group form";
-    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+    ASSERT_TRUE(stripReserved(*plus));
+    const QRect expected = expectedFrame(shown->size(), anchor);
+    EXPECT_EQ(panelSettlesAt(expected), expected);
     savePicture(QStringLiteral("dock-plus-new-group-form"));
 }
 

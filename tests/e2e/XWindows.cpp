@@ -234,6 +234,17 @@ QByteArray XWindows::propertyOfViewableWindow(const QString& name) const {
     return findProperty(std::nullopt, name, true);
 }
 
+bool XWindows::waitForProperty(const QString& name, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!propertyOfViewableWindow(name).isEmpty())
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 QByteArray XWindows::findProperty(std::optional<qint64> pid, const QString& name,
                                   bool viewableOnly) const {
     if (!connected())

@@ -39,6 +39,8 @@ class XWindows {
     QByteArray propertyOfAnyWindow(const QString& name) const;
     // The same for a window that is on screen (mapped, and inside a mapped frame).
     QByteArray propertyOfViewableWindow(const QString& name) const;
+    // Polls until a window on screen has the property; true when it came to that.
+    bool waitForProperty(const QString& name, int timeoutMs = 10000) const;
     // The root window's _NET_WORKAREA for the first desktop: the screen less what docks reserve.
     std::optional<QRect> workArea() const;
     // What the screen shows, as the root window holds it (a null image when it cannot be read).
