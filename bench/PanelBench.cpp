@@ -54,7 +54,8 @@ constexpr int kHeight = 900;
 // Where the pointer rests for the launcher, as on a Dock icon at the bottom of the screen.
 constexpr int kPointerX = 300;
 constexpr int kPointerY = 895;
-constexpr int kTimeoutMs = 5000;
+// Only bounds a failure: each wait ends at the X server's event.
+constexpr int kTimeoutMs = 20000;
 
 // Real app icons, copied byte for byte from public projects (see tests/data/realworld).
 const char* const kIcons[] = {"app-icon-1.icns", "app-icon-2.icns", "app-icon-3.icns"};
@@ -401,6 +402,15 @@ class Session {
     }
 
     bool start() {
+        // A program that has had its first run: the new-group form a first run shows by itself
+        // would come up in the middle of a measurement, and a show while it is up maps nothing.
+        QDir().mkpath(file(QStringLiteral("Library/Preferences")));
+        QFile defaults(file(QStringLiteral("Library/Preferences/com.qorm.corvella.plist")));
+        if (!defaults.open(QIODevice::WriteOnly) ||
+            defaults.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                           "<dict><key>didFirstRun</key><true/></dict></plist>\n") < 0)
+            return false;
+        defaults.close();
         program = spawn({CORVELLA_PROGRAM});
         return program > 0 && waitForFile(QString::fromStdString(programSocket()));
     }
@@ -560,8 +570,16 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
         const double floorSeconds = floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
         const double launcherToFloor = floor.measure({launcher}, floor.runtime);
         const double senderToProgram = panel({CORVELLA_FLOOR_SENDER, programSocket, url});
-        if (panelSeconds < 0 || floorSeconds < 0 || launcherToFloor < 0 || senderToProgram < 0) {
-            state.SkipWithError("a window was not shown and closed");
+        // Which of the four legs failed, so a failure points at its cause.
+        const char* failed = panelSeconds < 0      ? "the launcher's panel was not shown and closed"
+                             : floorSeconds < 0    ? "the floor's window was not shown and closed"
+                             : launcherToFloor < 0 ? "the floor's window was not shown and closed "
+                                                     "for the launcher"
+                             : senderToProgram < 0 ? "the panel was not shown and closed for the "
+                                                     "floor's sender"
+                                                   : nullptr;
+        if (failed) {
+            state.SkipWithError(failed);
             return;
         }
         state.SetIterationTime(panelSeconds);

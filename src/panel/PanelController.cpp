@@ -52,6 +52,10 @@ PanelController::PanelController() {
     // Each announcement comes just before its change; the refit runs after it.
     connect(&Store::shared(), &Store::groupsWillChange, this, &PanelController::queueRefit);
     connect(&panelState, &PanelState::willChange, this, &PanelController::queueRefit);
+    // The usable part of the screen changes when the Dock is restarted (it gives back its strip
+    // and takes it again): a panel placed meanwhile would stay over the Dock, its icons' clicks
+    // going to the panel.
+    Screens::onChange(this, [this] { queueRefit(); });
 }
 
 QWidget* PanelController::window() const {

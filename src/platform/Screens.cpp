@@ -16,6 +16,11 @@ Screens::Screen screenOf(const QScreen* screen) {
             Screens::fromQt(QRectF(screen->availableGeometry()))};
 }
 
+void watchScreen(QScreen* screen, QObject* context, const std::function<void()>& changed) {
+    QObject::connect(screen, &QScreen::geometryChanged, context, changed);
+    QObject::connect(screen, &QScreen::availableGeometryChanged, context, changed);
+}
+
 } // namespace
 
 namespace Screens {
@@ -35,6 +40,21 @@ std::optional<Screen> main() {
 
 Point pointer() {
     return fromQt(QPointF(QCursor::pos()));
+}
+
+void onChange(QObject* context, const std::function<void()>& changed) {
+    auto* application = qGuiApp;
+    if (!application)
+        return;
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen, context, changed);
+    QObject::connect(application, &QGuiApplication::screenAdded, context,
+                     [context, changed](QScreen* screen) {
+                         watchScreen(screen, context, changed);
+                         changed();
+                     });
+    QObject::connect(application, &QGuiApplication::screenRemoved, context, changed);
+    QObject::connect(application, &QGuiApplication::primaryScreenChanged, context, changed);
 }
 
 Rect fromQt(const QRectF& rect) {

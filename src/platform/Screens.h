@@ -5,7 +5,10 @@
 #include <QList>
 #include <QRect>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The screens, their usable parts and the pointer, in the program's coordinates. Qt's top-left,
 // y-down coordinates are converted here and nowhere else, always with the primary screen's
@@ -25,6 +28,11 @@ QList<Screen> all();
 std::optional<Screen> main();
 
 Point pointer();
+
+// Calls `changed` on the main thread whenever a screen comes or goes, or a screen's frame or
+// usable part changes (a dock that reserves or gives back its strip, for instance when it is
+// restarted), for as long as `context` lives.
+void onChange(QObject* context, const std::function<void()>& changed);
 
 // Where panels opened without a Dock icon are anchored: the middle of the main screen's bottom
 // edge, one point up. The origin when there is no screen.

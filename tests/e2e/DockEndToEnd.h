@@ -45,26 +45,46 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         if (GetParam().windowManager == QLatin1String("openbox")) {
             if (!QFileInfo::exists(QStringLiteral("/usr/bin/openbox")))
                 GTEST_SKIP() << "openbox is not installed";
-            windowManager.setProcessEnvironment(environment);
+            windowManager.setProcessEnvironment(thirdPartyEnvironment(environment));
+            // It says why it ends on its standard output.
+            windowManager.setProcessChannelMode(QProcess::MergedChannels);
             windowManager.start(QStringLiteral("/usr/bin/openbox"),
                                 {QStringLiteral("--sm-disable")});
             ASSERT_TRUE(windowManager.waitForStarted(5000));
             for (QDeadlineTimer deadline(10000);
                  windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
-                 QThread::msleep(20))
+                 QThread::msleep(20)) {
+                ASSERT_TRUE(stillRunning(windowManager))
+                    << "openbox ended: " << windowManager.readAll().toStdString();
                 ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
+            }
         }
         if (GetParam().orientation != QLatin1String("bottom")) {
             PreferencesDomain& dock = PreferencesDomain::named(DockPrefs::domain);
             dock.setValue(QStringLiteral("orientation"), Plist::string(GetParam().orientation));
             dock.synchronize();
         }
+        startDock();
+    }
+
+    // The Dock, kept running by its supervisor as the session keeps it.
+    void startDock() {
         supervisor.setProcessEnvironment(environment);
         supervisor.start(kHelpers + QStringLiteral("/dock-supervisor"), {});
         ASSERT_TRUE(supervisor.waitForStarted(5000));
     }
+    // Ends the supervisor, which ends the Dock first.
+    void stopDock() {
+        supervisor.terminate();
+        ASSERT_TRUE(supervisor.waitForFinished(10000));
+    }
 
     void TearDown() override {
+        // A window manager that ended early leaves the test running without one.
+        if (GetParam().windowManager == QLatin1String("openbox") && !IsSkipped()) {
+            EXPECT_TRUE(stillRunning(windowManager))
+                << "openbox ended: " << windowManager.readAll().toStdString();
+        }
         PanelEndToEnd::TearDown();
         for (QProcess* process : {&supervisor, &windowManager}) {
             if (process->state() != QProcess::NotRunning) {
@@ -93,11 +113,12 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
     }
 
     // Where the Dock shows the tile of the bundle whose path ends so, in X's coordinates, once
-    // it shows it.
+    // its window is on screen (under a window manager the Dock names its tiles before the window
+    // manager has mapped its window, and a click there would reach nothing).
     std::optional<QRect> tile(const QString& bundleSuffix, int timeoutMs = 10000) const {
         for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(50)) {
             const QByteArray tiles =
-                windows->propertyOfAnyWindow(QStringLiteral("_CORVELLA_DOCK_TILES"));
+                windows->propertyOfViewableWindow(QStringLiteral("_CORVELLA_DOCK_TILES"));
             for (const QByteArray& line : tiles.split('\n')) {
                 const QList<QByteArray> fields = line.split('\t');
                 if (fields.size() != 2 || !QString::fromUtf8(fields[1]).endsWith(bundleSuffix))
@@ -111,9 +132,42 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         return std::nullopt;
     }
 
-    // Clicks the middle of the tile; the anchor the launcher reports, in the program's
-    // coordinates.
-    Point click(const QRect& tile) {
+    // Whether the work area comes to leave out the Dock's strip, where the tile lies (or, with
+    // `reserved` false, to take it in again).
+    bool stripReserved(const QRect& tile, bool reserved = true) const {
+        for (QDeadlineTimer deadline(10000);; QThread::msleep(20)) {
+            const std::optional<QRect> area = windows->workArea();
+            if (reserved == (area && !area->intersects(tile)))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+
+    // The panel's frame once it is the expected one, or the last one seen.
+    std::optional<QRect> panelSettlesAt(const QRect& expected) const {
+        std::optional<QRect> seen;
+        for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(20)) {
+            const QList<QRect> shown = windows->mappedWindowsOf(program.processId());
+            seen = shown.size() == 1 ? std::optional(shown.first()) : std::nullopt;
+            if (seen == expected)
+                break;
+        }
+        return seen;
+    }
+
+    // Clicks the middle of the tile once the Dock is steady: on screen with its strip reserved,
+    // and the panel, when one is up, at the frame the program gives it for that Dock. A restart
+    // of the Dock (after any change of its tiles) takes it away for a moment, and a click then
+    // would reach nothing, or a panel placed over the strip it gave back. The anchor the
+    // launcher reports, in the program's coordinates.
+    Point click(const QRect& tile, const std::optional<QRect>& panelAt = std::nullopt) {
+        EXPECT_TRUE(windows->waitForProperty(QStringLiteral("_CORVELLA_DOCK_TILES")))
+            << "the Dock is not on screen";
+        EXPECT_TRUE(stripReserved(tile)) << "the Dock's strip is not reserved";
+        if (panelAt) {
+            EXPECT_EQ(panelSettlesAt(*panelAt), *panelAt);
+        }
         const QPoint centre = tile.center();
         xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
                  QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
@@ -154,6 +208,9 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         drag << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup")
              << QStringLiteral("1");
         for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            // As for a click, the Dock must be there to take the drop.
+            ASSERT_TRUE(windows->waitForProperty(QStringLiteral("_CORVELLA_DOCK_TILES")));
+            ASSERT_TRUE(stripReserved(target));
             xdotool(drag);
             ASSERT_TRUE(source.waitForReadyRead(5000));
             source.readLine();

@@ -15,25 +15,57 @@ namespace {
 TEST_P(ThroughTheDock, AClickOnTheGroupsTileShowsThePanelBesideItAndASecondClickClosesIt) {
     const std::optional<QRect> work = tile(QStringLiteral("/Work.app"));
     ASSERT_TRUE(work) << "the Dock never showed the group made on the command line";
-    const std::optional<QRect> area = windows->workArea();
-    ASSERT_TRUE(area);
-    EXPECT_FALSE(area->intersects(*work)) << "the Dock's strip is not reserved";
+    ASSERT_TRUE(stripReserved(*work)) << "the Dock's strip is not reserved";
 
     const Point anchor = click(*work);
     const auto shown = panel();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+    ASSERT_TRUE(stripReserved(*work));
+    const QRect expected = expectedFrame(shown->size(), anchor);
+    EXPECT_EQ(panelSettlesAt(expected), expected);
     if (GetParam().orientation == QLatin1String("left"))
-        EXPECT_GE(shown->left(), work->right() + 12);
+        EXPECT_GE(expected.left(), work->right() + 12);
     else if (GetParam().orientation == QLatin1String("right"))
-        EXPECT_LE(shown->right(), work->left() - 12);
+        EXPECT_LE(expected.right(), work->left() - 12);
     else
-        EXPECT_LE(shown->bottom(), work->top() - 12);
+        EXPECT_LE(expected.bottom(), work->top() - 12);
     savePicture(
         QStringLiteral("dock-%1-%2-panel").arg(GetParam().windowManager, GetParam().orientation));
 
     // The click closes the panel, and the show its launcher sends a moment later is ignored.
-    click(*work);
+    click(*work, expected);
+    EXPECT_TRUE(panelGone());
+    QThread::msleep(1200);
+    EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
+}
+
+// The Dock goes away for a moment (as after each change of its tiles), and a panel shown
+// meanwhile beside its icon lies over the strip it gave back. When the Dock is back, the panel
+// moves clear of it, so a click on the icon reaches the Dock and closes the panel as any click
+// elsewhere does, rather than landing on the panel.
+TEST_P(ThroughTheDock, APanelShownWhileTheDockRestartsMovesClearOfItWhenItIsBack) {
+    const std::optional<QRect> work = tile(QStringLiteral("/Work.app"));
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(stripReserved(*work));
+    stopDock();
+    ASSERT_TRUE(stripReserved(*work, false)) << "the Dock's strip stayed reserved";
+    const QPoint centre = work->center();
+    const Point anchor{double(centre.x()), double(kHeight - centre.y())};
+    deliver(showUrl(centre.x(), kHeight - centre.y()));
+    const auto shown = panel();
+    ASSERT_TRUE(shown);
+    const QRect overStrip = expectedFrame(shown->size(), anchor);
+    EXPECT_TRUE(overStrip.intersects(*work));
+    EXPECT_EQ(panelSettlesAt(overStrip), overStrip);
+
+    startDock();
+    ASSERT_TRUE(tile(QStringLiteral("/Work.app")));
+    ASSERT_TRUE(stripReserved(*work));
+    const QRect clear = expectedFrame(shown->size(), anchor);
+    EXPECT_FALSE(clear.intersects(*work));
+    EXPECT_EQ(panelSettlesAt(clear), clear);
+
+    click(*work, clear);
     EXPECT_TRUE(panelGone());
     QThread::msleep(1200);
     EXPECT_TRUE(windows->mappedWindowsOf(program.processId()).isEmpty());
@@ -87,7 +119,9 @@ TEST_P(ThePlusTile, OpensTheNewGroupForm) {
     const auto shown = panel();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 300) << "not the new-group form";
-    EXPECT_EQ(*shown, expectedFrame(shown->size(), anchor));
+    ASSERT_TRUE(stripReserved(*plus));
+    const QRect expected = expectedFrame(shown->size(), anchor);
+    EXPECT_EQ(panelSettlesAt(expected), expected);
     savePicture(QStringLiteral("dock-plus-new-group-form"));
 }
 

@@ -98,10 +98,18 @@ class PanelEndToEnd : public ::testing::Test {
 
     void xdotool(const QStringList& args) {
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(thirdPartyEnvironment(environment));
         process.start(QStringLiteral("/usr/bin/xdotool"), args);
         ASSERT_TRUE(process.waitForFinished(10000));
         ASSERT_EQ(process.exitCode(), 0);
+    }
+
+    // Escape, typed once the panel has the keyboard: it takes it when it is mapped, and a key
+    // typed before that goes to whichever window had it.
+    void pressEscape() {
+        ASSERT_TRUE(windows->waitForFocusOf(program.processId()))
+            << "the panel never had the keyboard";
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     }
 
     std::optional<QRect> panel() { return windows->waitForWindowOf(program.processId()); }

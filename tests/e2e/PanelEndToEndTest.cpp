@@ -38,7 +38,7 @@ TEST_F(PanelEndToEnd, ShowPlacesThePanelAndClicksAndKeysCloseIt) {
     QThread::msleep(1000);
     deliver(showUrl(640, 0));
     ASSERT_TRUE(panel());
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     EXPECT_TRUE(panelGone());
 }
 
@@ -56,13 +56,13 @@ TEST_F(PanelEndToEnd, AddNewAndAMissingGroupShowThePanel) {
     deliver(QStringLiteral("corvella://add?x=700&y=0&group=%1&path=%2").arg(groupID, appB));
     ASSERT_TRUE(panel());
     EXPECT_TRUE(readAll(groupsFile()).contains("B.app"));
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     ASSERT_TRUE(panelGone());
 
     // The new-group form's name field has the keyboard: Escape stays in it.
     deliver(QStringLiteral("corvella://new?x=700&y=0"));
     ASSERT_TRUE(panel());
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     EXPECT_TRUE(panelStays());
     xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"),
              QStringLiteral("click"), QStringLiteral("1")});
@@ -79,7 +79,7 @@ TEST_F(PanelEndToEnd, AGroupTheCommandLineMadeWhileRunningSurvivesTheProgramsNex
     const auto missing = panel();
     ASSERT_TRUE(missing);
     ASSERT_EQ(missing->width(), 260);
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     ASSERT_TRUE(panelGone());
 
     ASSERT_EQ(run({QStringLiteral("--create"), QStringLiteral("Play"), appA}), 0);
@@ -95,12 +95,12 @@ TEST_F(PanelEndToEnd, AGroupTheCommandLineMadeWhileRunningSurvivesTheProgramsNex
     const auto seen = settledPanel();
     ASSERT_TRUE(seen);
     EXPECT_NE(seen->width(), 260) << "the missing group's panel";
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     ASSERT_TRUE(panelGone());
 
     deliver(QStringLiteral("corvella://add?x=700&y=0&group=%1&path=%2").arg(groupID, appB));
     ASSERT_TRUE(panel());
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     ASSERT_TRUE(panelGone());
     const QByteArray saved = readAll(groupsFile());
     EXPECT_TRUE(saved.contains("\"name\" : \"Play\"")) << saved.toStdString();
@@ -168,15 +168,21 @@ TEST_F(FirstRun, PutsThePlusButtonInTheDockOnceAndShowsTheNewGroupPanel) {
 class WithTray : public PanelEndToEnd {
   protected:
     void arrangeScreens() override {
-        tray.setProcessEnvironment(environment);
+        tray.setProcessEnvironment(thirdPartyEnvironment(environment));
+        tray.setProcessChannelMode(QProcess::MergedChannels);
         tray.start(QStringLiteral("/usr/bin/trayer"),
                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                     QStringLiteral("right"), QStringLiteral("--widthtype"),
                     QStringLiteral("request")});
         ASSERT_TRUE(tray.waitForStarted(5000)) << "the tray host did not start";
-        QThread::msleep(500);
+        // The tray is there once it owns the screen's tray selection.
+        ASSERT_TRUE(windows->waitForSelectionOwner(QStringLiteral("_NET_SYSTEM_TRAY_S0")))
+            << "trayer: " << tray.readAll().toStdString();
     }
     void TearDown() override {
+        if (!IsSkipped()) {
+            EXPECT_TRUE(stillRunning(tray)) << "trayer ended: " << tray.readAll().toStdString();
+        }
         PanelEndToEnd::TearDown();
         tray.kill();
         tray.waitForFinished(5000);
@@ -206,7 +212,7 @@ class TwoScreens : public PanelEndToEnd {
               QStringList{QStringLiteral("--setmonitor"), QStringLiteral("Tall"),
                           QStringLiteral("1920/508x1200/317+1440+0"), QStringLiteral("none")}}) {
             QProcess xrandr;
-            xrandr.setProcessEnvironment(environment);
+            xrandr.setProcessEnvironment(thirdPartyEnvironment(environment));
             xrandr.start(QStringLiteral("xrandr"), arguments);
             ASSERT_TRUE(xrandr.waitForFinished(10000));
             ASSERT_EQ(xrandr.exitCode(), 0) << xrandr.readAllStandardError().toStdString();
@@ -222,7 +228,7 @@ TEST_F(TwoScreens, APanelOnTheTallerScreenStaysOnIt) {
     EXPECT_EQ(*shown, expectedFrame(shown->size(), {2000, -295}));
     EXPECT_GT(shown->bottom(), 900);
 
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    pressEscape();
     ASSERT_TRUE(panelGone());
     xdotool({QStringLiteral("mousemove"), QStringLiteral("2500"), QStringLiteral("1195")});
     EXPECT_EQ(

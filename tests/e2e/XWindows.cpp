@@ -32,6 +32,14 @@ struct XWindows::Connection {
         std::free(reply);
         return value;
     }
+    // Mapped, and so are all its ancestors.
+    bool viewable(xcb_window_t window) const {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(xcb, xcb_get_window_attributes(xcb, window), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return shown;
+    }
     QList<xcb_window_t> children(xcb_window_t parent) const {
         QList<xcb_window_t> list;
         if (xcb_query_tree_reply_t* tree =
@@ -75,34 +83,29 @@ QList<QRect> XWindows::mappedWindowsOf(qint64 pid) const {
     if (!connected())
         return found;
     xcb_connection_t* c = connection->xcb;
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(c, xcb_query_tree(c, connection->root), nullptr);
-    if (!tree)
-        return found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        const xcb_window_t window = children[i];
-        xcb_get_property_reply_t* property = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, connection->pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr);
-        const bool ours = property && xcb_get_property_value_length(property) == 4 &&
-                          *static_cast<const uint32_t*>(xcb_get_property_value(property)) == pid;
-        std::free(property);
-        if (!ours)
+    // The top-level windows of programs: children of the root, or under a window manager the
+    // windows inside its frames (which carry no process id of their own). A program's window
+    // is not searched further, so a window embedded in another program's is not its top level.
+    QList<xcb_window_t> pending = connection->children(connection->root);
+    while (!pending.isEmpty()) {
+        const xcb_window_t window = pending.takeFirst();
+        const std::optional<QByteArray> owner = connection->property(window, connection->pidAtom);
+        if (!owner) {
+            pending += connection->children(window);
             continue;
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(attributes);
-        if (!mapped)
+        }
+        if (owner->size() != 4 || *reinterpret_cast<const uint32_t*>(owner->constData()) != pid ||
+            !connection->viewable(window))
             continue;
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-        if (geometry)
-            found.append(QRect(geometry->x, geometry->y, geometry->width, geometry->height));
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, connection->root, 0, 0), nullptr);
+        if (geometry && origin)
+            found.append(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height));
+        std::free(origin);
         std::free(geometry);
     }
-    std::free(tree);
     return found;
 }
 
@@ -154,6 +157,60 @@ std::optional<QRect> XWindows::waitForWindowOf(qint64 pid, int timeoutMs) const 
     return std::nullopt;
 }
 
+bool XWindows::waitForFocusOf(qint64 pid, int timeoutMs) const {
+    if (!connected())
+        return false;
+    xcb_connection_t* c = connection->xcb;
+    // The focus window or one of its ancestors (a window manager's frame holds the program's).
+    const auto focusIsOurs = [&] {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(focus);
+        while (window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT &&
+               window != connection->root) {
+            const std::optional<QByteArray> owner =
+                connection->property(window, connection->pidAtom);
+            if (owner && owner->size() == 4 &&
+                *reinterpret_cast<const uint32_t*>(owner->constData()) == pid)
+                return true;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+            window = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (focusIsOurs())
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
+bool XWindows::waitForSelectionOwner(const QString& selection, int timeoutMs) const {
+    if (!connected())
+        return false;
+    xcb_connection_t* c = connection->xcb;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        // The selection's name exists only once some client has named it.
+        const xcb_atom_t name = connection->atom(selection.toLatin1());
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+        if (owned)
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 bool XWindows::waitUntilNoWindowOf(qint64 pid, int timeoutMs) const {
     QElapsedTimer clock;
     clock.start();
@@ -173,7 +230,23 @@ QByteArray XWindows::propertyOfAnyWindow(const QString& name) const {
     return findProperty(std::nullopt, name);
 }
 
-QByteArray XWindows::findProperty(std::optional<qint64> pid, const QString& name) const {
+QByteArray XWindows::propertyOfViewableWindow(const QString& name) const {
+    return findProperty(std::nullopt, name, true);
+}
+
+bool XWindows::waitForProperty(const QString& name, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!propertyOfViewableWindow(name).isEmpty())
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
+QByteArray XWindows::findProperty(std::optional<qint64> pid, const QString& name,
+                                  bool viewableOnly) const {
     if (!connected())
         return {};
     const xcb_atom_t atom = connection->atom(name.toLatin1());
@@ -185,7 +258,8 @@ QByteArray XWindows::findProperty(std::optional<qint64> pid, const QString& name
         const std::optional<QByteArray> owner = connection->property(window, connection->pidAtom);
         if (!pid || (owner && owner->size() == 4 &&
                      *reinterpret_cast<const uint32_t*>(owner->constData()) == *pid)) {
-            if (const std::optional<QByteArray> value = connection->property(window, atom))
+            const std::optional<QByteArray> value = connection->property(window, atom);
+            if (value && (!viewableOnly || connection->viewable(window)))
                 return *value;
         }
         pending += connection->children(window);

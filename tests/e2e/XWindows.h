@@ -8,7 +8,8 @@
 #include <optional>
 
 // What an X server shows, asked directly over xcb: the mapped top-level windows of a process
-// (by their _NET_WM_PID) with their exact geometry in X's coordinates.
+// (by their _NET_WM_PID, inside a window manager's frames too) with their exact geometry in X's
+// coordinates.
 class XWindows {
   public:
     explicit XWindows(const QString& display);
@@ -23,6 +24,11 @@ class XWindows {
     // Polls until a window of the process is shown inside another program's window (a status
     // icon embedded in a tray); true when it came to that.
     bool waitForEmbeddedWindowOf(qint64 pid, int timeoutMs = 5000) const;
+    // Polls until the keyboard focus is on a window of the process; true when it came to that.
+    bool waitForFocusOf(qint64 pid, int timeoutMs = 5000) const;
+    // Polls until some client owns the selection (as a tray owns _NET_SYSTEM_TRAY_S0); true when
+    // it came to that.
+    bool waitForSelectionOwner(const QString& selection, int timeoutMs = 5000) const;
     // Polls until the process has no mapped window; true when it came to that.
     bool waitUntilNoWindowOf(qint64 pid, int timeoutMs = 5000) const;
 
@@ -31,13 +37,18 @@ class XWindows {
     QByteArray propertyOf(qint64 pid, const QString& name) const;
     // The same for any process's window.
     QByteArray propertyOfAnyWindow(const QString& name) const;
+    // The same for a window that is on screen (mapped, and inside a mapped frame).
+    QByteArray propertyOfViewableWindow(const QString& name) const;
+    // Polls until a window on screen has the property; true when it came to that.
+    bool waitForProperty(const QString& name, int timeoutMs = 10000) const;
     // The root window's _NET_WORKAREA for the first desktop: the screen less what docks reserve.
     std::optional<QRect> workArea() const;
     // What the screen shows, as the root window holds it (a null image when it cannot be read).
     QImage grab() const;
 
   private:
-    QByteArray findProperty(std::optional<qint64> pid, const QString& name) const;
+    QByteArray findProperty(std::optional<qint64> pid, const QString& name,
+                            bool viewableOnly = false) const;
 
     struct Connection;
     Connection* connection;

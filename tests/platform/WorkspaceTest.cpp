@@ -322,6 +322,7 @@ class RevealTest : public ::testing::Test {
     void TearDown() override {
         fileManager.reset();
         if (daemon.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(stillRunning(daemon)) << "the bus ended";
             daemon.terminate();
             daemon.waitForFinished();
         }
@@ -343,6 +344,8 @@ class RevealTest : public ::testing::Test {
                              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
                              "</policy></busconfig>\n");
+        daemon.setProcessEnvironment(
+            thirdPartyEnvironment(QProcessEnvironment::systemEnvironment()));
         daemon.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                       QStringLiteral("--print-address")});

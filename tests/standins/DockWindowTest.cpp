@@ -194,11 +194,9 @@ TEST_F(DockWindow, OtherProgramsSeeTheScreenLessTheStrip) {
 TEST_F(DockWindow, UnderAWindowManagerItComputesTheWorkAreaFromTheStrut) {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         GTEST_SKIP() << "openbox is not installed";
-    // Openbox needs its theme from the system's data folders.
-    QProcessEnvironment withThemes = env;
-    withThemes.insert(QStringLiteral("XDG_DATA_DIRS"),
-                      QStringLiteral("/usr/local/share:/usr/share"));
-    helper.setProcessEnvironment(withThemes);
+    helper.setProcessEnvironment(thirdPartyEnvironment(env));
+    // It says why it ends on its standard output.
+    helper.setProcessChannelMode(QProcess::MergedChannels);
     helper.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     ASSERT_TRUE(helper.waitForStarted(5000));
     // Openbox publishes the work area once it has started.
@@ -219,6 +217,7 @@ TEST_F(DockWindow, UnderAWindowManagerItComputesTheWorkAreaFromTheStrut) {
     stopDock();
     // The window manager's work area is its own: the Dock leaves it in place.
     EXPECT_TRUE(view->hasProperty(view->root(), "_NET_WORKAREA"));
+    EXPECT_TRUE(stillRunning(helper)) << "openbox ended: " << helper.readAll().toStdString();
 }
 
 TEST_F(DockWindow, AClickStartsTheBundleWithNoArguments) {

@@ -51,6 +51,10 @@ QProcessEnvironment thirdPartyEnvironment(QProcessEnvironment environment) {
     return environment;
 }
 
+bool stillRunning(QProcess& process) {
+    return process.state() != QProcess::NotRunning && !process.waitForFinished(0);
+}
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

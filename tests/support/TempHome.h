@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,6 +35,8 @@ class TempHome {
 // bus): the given one, with the system's data and config folders in place of the test home's, so
 // that it finds its themes, schemas and settings. Only our own programs see the test's folders.
 QProcessEnvironment thirdPartyEnvironment(QProcessEnvironment environment);
+// Whether a program the test started still runs; its end is noticed without an event loop.
+bool stillRunning(QProcess& process);
 // Reads a whole file (empty when it cannot be read).
 QByteArray readAll(const QString& path);
 // Every file below a folder (hidden ones too) with its bytes, by path.
