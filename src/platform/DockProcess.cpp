@@ -4,6 +4,7 @@
 #include "platform/DockProcess.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,32 +22,6 @@
 namespace {
 
 constexpr int kRecordBytes = 32;
-
-// A folder of the user's that nobody else can enter; a link does not count.
-bool privateFolder(const QByteArray& path) {
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-// Makes the folder 0700 if it is missing, then checks it without following a link. A folder that
-// someone else made, or that is open to others, is refused rather than repaired.
-bool makePrivateFolder(const QByteArray& path) {
-    const bool made = ::mkdir(path.constData(), 0700) == 0;
-    if (!made && errno != EEXIST)
-        return false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A restrictive umask may have taken bits the folder needs.
-    if (made)
-        ::fchmod(fd, 0700);
-    struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
-                    info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
-    ::close(fd);
-    return ok;
-}
 
 // The display as part of a file name: a session's programs all see the same value.
 QString displayKey() {
@@ -129,10 +104,8 @@ bool ourSupervisor(pid_t pid) {
 // the folder is not private to the user.
 std::optional<QString> recordPath(bool make) {
     QString folder;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) &&
-        privateFolder(QFile::encodeName(QDir::cleanPath(runtime)))) {
-        folder = QDir::cleanPath(runtime) + QStringLiteral("/corvella");
+    if (const QString runtime = PrivateFolder::runtimeFolder(); !runtime.isEmpty()) {
+        folder = runtime + QStringLiteral("/corvella");
     } else {
         const QString cache =
             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -141,7 +114,7 @@ std::optional<QString> recordPath(bool make) {
         folder = QDir::cleanPath(cache) + QStringLiteral("/corvella-run");
     }
     const QByteArray encoded = QFile::encodeName(folder);
-    if (make ? !makePrivateFolder(encoded) : !privateFolder(encoded))
+    if (make ? !PrivateFolder::make(encoded) : !PrivateFolder::isPrivate(encoded))
         return std::nullopt;
     const QString key = displayKey();
     return folder + QStringLiteral("/dock-supervisor") +

@@ -2,6 +2,8 @@
 // themselves, and the later start talks to the instance before any Qt application exists.
 #include "platform/InstanceChannel.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,33 +51,6 @@ sockaddr_un socketAddress(const QByteArray& path) {
     return address;
 }
 
-// XDG_RUNTIME_DIR counts only when nobody else can reach into it.
-bool privateRuntimeFolder(const QByteArray& path) {
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-// Makes the folder if it is missing, then opens it without following a link and checks it is a
-// folder of ours that only we can use. A folder someone else made, or made open, is refused
-// rather than repaired: its contents could already be someone else's.
-bool ownPrivateFolder(const QByteArray& path) {
-    const bool made = ::mkdir(path.constData(), 0700) == 0;
-    if (!made && errno != EEXIST)
-        return false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A restrictive umask may have taken bits the folder needs.
-    if (made)
-        ::fchmod(fd, 0700);
-    struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) &&
-                    info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
-    ::close(fd);
-    return ok;
-}
-
 // The user's own folder for the instance, below the home folder that only the user can write
 // to: it holds the lock that keeps the instance single, and the socket when neither the runtime
 // nor the temporary folder can be had (another user may have taken the temporary one's name).
@@ -91,16 +66,14 @@ QString homeFolder() {
 bool ownPrivateFolder(const QString& folder) {
     if (folder.isEmpty() || (folder == homeFolder() && !QDir().mkpath(QFileInfo(folder).path())))
         return false;
-    return ownPrivateFolder(QFile::encodeName(folder));
+    return PrivateFolder::make(QFile::encodeName(folder));
 }
 
 // The folders the socket may be in, in the order they are tried.
 QStringList socketFolders() {
     QStringList folders;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) &&
-        privateRuntimeFolder(QFile::encodeName(QDir::cleanPath(runtime))))
-        folders.append(QDir::cleanPath(runtime) + QStringLiteral("/corvella"));
+    if (const QString runtime = PrivateFolder::runtimeFolder(); !runtime.isEmpty())
+        folders.append(runtime + QStringLiteral("/corvella"));
     folders.append(tempFolder() + QStringLiteral("/corvella-%1").arg(::geteuid()));
     if (const QString home = homeFolder(); !home.isEmpty())
         folders.append(home);

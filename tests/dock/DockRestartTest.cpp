@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   ".cache/corvella-run/dock-supervisor-:7.pid"},
                       RecordPlace{"RuntimeFolderMissing", "run", 0, false, ":7",
                                   ".cache/corvella-run/dock-supervisor-:7.pid"},
-                      RecordPlace{"RuntimeFolderIsALink", "run", 0, true, ":7",
-                                  ".cache/corvella-run/dock-supervisor-:7.pid"}),
+                      RecordPlace{"RuntimeFolderIsALinkToAPrivateFolder", "run", 0, true, ":7",
+                                  "run/corvella/dock-supervisor-:7.pid"}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 // Each command-line change is a process of its own that asks for a restart at once; the
