@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -147,7 +148,10 @@ TEST(DialogsTest, ListsDesktopEntriesAndNeverChoosesOneThatIsNoApp) {
     QStringList filters;
     whenModalShown([&](QWidget* dialog) {
         filters = static_cast<QFileDialog*>(dialog)->nameFilters();
-        type(QStringLiteral("site.desktop"));
+        // Set, not typed: typing would open the name's completions, which take the keys.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("site.desktop"));
         key(QStringLiteral("Return"));
         key(QStringLiteral("Escape"));
     });
