@@ -11,7 +11,6 @@
 #include "store/Store.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
