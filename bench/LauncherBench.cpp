@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AgainstFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -146,11 +148,6 @@ class Setup {
     QString launcher;
     int records = -1;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void BM_LauncherClickAgainstFloor(benchmark::State& state) {
     Setup setup;

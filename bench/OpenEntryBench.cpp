@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "AgainstFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -93,36 +95,15 @@ class Setup {
     int signals = -1;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_OpenDesktopEntryAgainstSpawn(benchmark::State& state) {
     Setup setup;
     if (!setup.ready()) {
         state.SkipWithError("could not lay out the entry and its FIFO");
         return;
     }
-    std::vector<double> entryTimes;
-    std::vector<double> floorTimes;
-    for (auto _ : state) {
-        const double entrySeconds = setup.openEntry();
-        const double floorSeconds = setup.spawnFloor();
-        if (entrySeconds < 0 || floorSeconds < 0) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        state.SetIterationTime(entrySeconds);
-        entryTimes.push_back(entrySeconds);
-        floorTimes.push_back(floorSeconds);
-    }
-    // Medians: on a shared machine a few starts wait for the CPU far longer than the rest.
-    const double entryMedian = median(entryTimes);
-    const double floorMedian = median(floorTimes);
-    state.counters["entry_ms"] = entryMedian * 1000;
-    state.counters["floor_ms"] = floorMedian * 1000;
-    state.counters["ratio"] = entryMedian / floorMedian;
+    measureAgainstFloor(
+        state, "entry", [&] { return setup.openEntry(); }, [&] { return setup.spawnFloor(); },
+        "the program did not start");
 }
 BENCHMARK(BM_OpenDesktopEntryAgainstSpawn)
     ->UseManualTime()

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "AgainstFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <xcb/xcb.h>
@@ -117,11 +119,6 @@ bool waitForFile(const QString& path) {
             return false;
     }
     return true;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Top-level windows being mapped and unmapped, as the X server reports them on the root window.
@@ -648,24 +645,12 @@ void BM_DockClickToPanel(benchmark::State& state) {
         return;
     }
     const std::string url = showUrl(tile->x(), tile->y(), session.groups()[QStringLiteral("Work")]);
-    std::vector<double> clickTimes;
-    std::vector<double> floorTimes;
-    for (auto _ : state) {
-        const double clickSeconds = click();
-        const double floorSeconds = floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
-        if (clickSeconds < 0 || floorSeconds < 0) {
-            state.SkipWithError("a window was not shown and closed");
-            return;
-        }
-        state.SetIterationTime(clickSeconds);
-        clickTimes.push_back(clickSeconds);
-        floorTimes.push_back(floorSeconds);
-    }
-    const double clickMedian = median(clickTimes);
-    const double floorMedian = median(floorTimes);
-    state.counters["dock_click_ms"] = clickMedian * 1000;
-    state.counters["floor_ms"] = floorMedian * 1000;
-    state.counters["ratio"] = clickMedian / floorMedian;
+    measureAgainstFloor(
+        state, "dock_click", click,
+        [&] {
+            return floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
+        },
+        "a window was not shown and closed");
     state.counters["escape_misses"] = session.escapeMisses;
 }
 BENCHMARK(BM_DockClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
@@ -763,24 +748,8 @@ void BM_TileClickOpensDesktopEntry(benchmark::State& state) {
         return finish(pid) == 0 && ran ? seconds : -1.0;
     };
 
-    std::vector<double> clickTimes;
-    std::vector<double> floorTimes;
-    for (auto _ : state) {
-        const double clickSeconds = clickTile();
-        const double floorSeconds = spawnFloor();
-        if (clickSeconds < 0 || floorSeconds < 0) {
-            state.SkipWithError("a click on the tile did not start the entry's program");
-            return;
-        }
-        state.SetIterationTime(clickSeconds);
-        clickTimes.push_back(clickSeconds);
-        floorTimes.push_back(floorSeconds);
-    }
-    const double clickMedian = median(clickTimes);
-    const double floorMedian = median(floorTimes);
-    state.counters["tile_click_ms"] = clickMedian * 1000;
-    state.counters["floor_ms"] = floorMedian * 1000;
-    state.counters["ratio"] = clickMedian / floorMedian;
+    measureAgainstFloor(state, "tile_click", clickTile, spawnFloor,
+                        "a click on the tile did not start the entry's program");
     state.counters["escape_misses"] = session.escapeMisses;
 }
 BENCHMARK(BM_TileClickOpensDesktopEntry)
