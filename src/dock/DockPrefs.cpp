@@ -1,24 +1,16 @@
 #include "dock/DockPrefs.h"
 
 #include "platform/Apps.h"
-#include "platform/DockProcess.h"
 #include "platform/PreferencesDomain.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
 
 const QString kPersistentApps = QStringLiteral("persistent-apps");
 const QString kOwnPrefix = QStringLiteral("com.qorm.corvella");
-constexpr int kRestartDelayMs = 300;
-
-bool& disabledFlag() {
-    static bool flag = false;
-    return flag;
-}
 
 PreferencesDomain& dockDomain() {
     auto& prefs = PreferencesDomain::named(DockPrefs::domain);
@@ -31,22 +23,16 @@ Plist setting(const char* key) {
 }
 
 // One read → change → write of the tiles: the file is read and written again within one hold of
-// its lock, so another process's change made in between is never written over. Nothing is
-// locked while writes are disabled.
+// its lock, so another process's change made in between is never written over.
 class TilesChange {
   public:
-    TilesChange() {
-        if (!disabledFlag())
-            hold.emplace(PreferencesDomain::named(DockPrefs::domain));
-    }
+    TilesChange() : hold(PreferencesDomain::named(DockPrefs::domain)) {}
 
   private:
-    std::optional<PreferencesDomain::Hold> hold;
+    PreferencesDomain::Hold hold;
 };
 
 void writeTiles(Plist tiles) {
-    if (disabledFlag())
-        return;
     auto& prefs = PreferencesDomain::named(DockPrefs::domain);
     prefs.setValue(kPersistentApps, std::move(tiles));
     prefs.synchronize();
@@ -88,13 +74,6 @@ std::optional<bool> numberAsBoolean(const Plist& value) {
 } // namespace
 
 namespace DockPrefs {
-
-void setDisabled(bool disabled) {
-    disabledFlag() = disabled;
-}
-bool disabled() {
-    return disabledFlag();
-}
 
 Plist tiles() {
     Plist value = dockDomain().copyValue(kPersistentApps);
@@ -186,47 +165,64 @@ void insert(const QString& path, const QString& label, const QString& id,
     writeTiles(std::move(list));
 }
 
+namespace {
+// Points a tile at a new path and label, dropping what described the old one.
+void retarget(plist_t tile, const QString& path, const QString& label) {
+    const plist_t tileData = PlistNode::member(tile, "tile-data");
+    PlistNode::setMember(tileData, "file-data", fileData(path));
+    PlistNode::setMember(tileData, "file-label", Plist::string(label));
+    for (const char* stale : {"book", "file-mod-date"}) {
+        if (plist_dict_get_item(tileData, stale))
+            plist_dict_remove_item(tileData, stale);
+    }
+}
+
+std::optional<uint32_t> firstWith(const Plist& list, const QString& id) {
+    for (uint32_t i = 0; i < count(list); ++i) {
+        if (hasBundleID(at(list, i), id))
+            return i;
+    }
+    return std::nullopt;
+}
+} // namespace
+
 void update(const QString& id, const QString& path, const QString& label) {
     const TilesChange change;
     Plist list = tiles();
-    for (uint32_t i = 0; i < count(list); ++i) {
-        const plist_t tile = at(list, i);
-        if (!hasBundleID(tile, id))
-            continue;
-        const plist_t tileData = PlistNode::member(tile, "tile-data");
-        PlistNode::setMember(tileData, "file-data", fileData(path));
-        PlistNode::setMember(tileData, "file-label", Plist::string(label));
-        for (const char* stale : {"book", "file-mod-date"}) {
-            if (plist_dict_get_item(tileData, stale))
-                plist_dict_remove_item(tileData, stale);
-        }
+    if (const auto index = firstWith(list, id)) {
+        retarget(at(list, *index), path, label);
         writeTiles(std::move(list));
-        return;
     }
 }
 
-bool updateIfStale(const QString& id, const QString& launcherPath, const QString& label) {
-    const TilesChange change;
-    const Plist list = tiles();
-    for (uint32_t i = 0; i < count(list); ++i) {
-        const plist_t tile = at(list, i);
-        if (!hasBundleID(tile, id))
-            continue;
-        const auto current = PlistNode::string(
-            PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
-        if (path(tile) == QDir::cleanPath(launcherPath) && current == label)
-            return false;
-        update(id, launcherPath, label);
-        return true;
-    }
-    return false;
-}
-
-void remove(const QString& id) {
+bool updateIfStale(const QList<DockTile>& wanted) {
     const TilesChange change;
     Plist list = tiles();
-    if (removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); }) > 0)
+    bool changed = false;
+    for (const DockTile& tile : wanted) {
+        const auto index = firstWith(list, tile.bundleID);
+        if (!index)
+            continue;
+        const plist_t found = at(list, *index);
+        const auto current = PlistNode::string(
+            PlistNode::member(PlistNode::member(found, "tile-data"), "file-label"));
+        if (path(found) == QDir::cleanPath(tile.path) && current == tile.label)
+            continue;
+        retarget(found, tile.path, tile.label);
+        changed = true;
+    }
+    if (changed)
         writeTiles(std::move(list));
+    return changed;
+}
+
+bool remove(const QString& id) {
+    const TilesChange change;
+    Plist list = tiles();
+    if (removeWhere(list, [&](plist_t tile) { return hasBundleID(tile, id); }) == 0)
+        return false;
+    writeTiles(std::move(list));
+    return true;
 }
 
 int remove(const QSet<QString>& paths) {
@@ -280,24 +276,6 @@ bool autohide() {
 }
 QString orientation() {
     return PlistNode::string(setting("orientation").get()).value_or(QStringLiteral("bottom"));
-}
-
-void restartSoon() {
-    if (disabledFlag())
-        return;
-    static QTimer* pending = nullptr;
-    if (!pending) {
-        pending = new QTimer;
-        pending->setSingleShot(true);
-        QObject::connect(pending, &QTimer::timeout, [] { restartNow(); });
-    }
-    pending->start(kRestartDelayMs);
-}
-
-void restartNow() {
-    if (disabledFlag())
-        return;
-    DockProcess::restart();
 }
 
 } // namespace DockPrefs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dock/Dock.h"
 #include "dock/DockApp.h"
 #include "platform/Plist.h"
 
@@ -9,16 +10,12 @@
 
 #include <optional>
 
-// The Dock's own preferences (domain "com.apple.dock"): its app tiles under "persistent-apps",
-// its size and position settings, and restarting it so it reads them anew. Every read sees the
-// stored preferences afresh; bundle identifiers and paths are compared exactly.
+// The Dock's own preferences (domain "com.apple.dock"): its app tiles under "persistent-apps"
+// and its size and position settings. Every read sees the stored preferences afresh; bundle
+// identifiers and paths are compared exactly. Each change is one read and one write of the file.
 namespace DockPrefs {
 
 inline const QString domain = QStringLiteral("com.apple.dock");
-
-// While disabled nothing is written and the Dock is never restarted; reading goes on.
-void setDisabled(bool disabled);
-bool disabled();
 
 // The "persistent-apps" array (an empty array when missing or not an array of dictionaries).
 Plist tiles();
@@ -33,10 +30,10 @@ void insert(const QString& path, const QString& label, const QString& bundleID,
             const std::optional<QString>& before);
 void update(const QString& bundleID, const QString& path, const QString& label);
 
-// Updates the first tile with that bundle identifier, as update does, only when it points at
-// another path or carries another label; true when it did. A missing tile stays missing.
-bool updateIfStale(const QString& bundleID, const QString& path, const QString& label);
-void remove(const QString& bundleID);
+// Updates the first tile of each bundle, as update does, only when it points at another path or
+// carries another label, all in one write; true when any changed. A missing tile stays missing.
+bool updateIfStale(const QList<DockTile>& tiles);
+bool remove(const QString& bundleID);
 int remove(const QSet<QString>& paths);
 QList<DockApp> pinnedApps();
 
@@ -45,10 +42,5 @@ bool magnification();
 double largeSize();
 bool autohide();
 QString orientation();
-
-// Restarts this session's Dock 0.3 seconds after the last of a burst of calls (needs the event
-// loop), or at once; never another session's Dock.
-void restartSoon();
-void restartNow();
 
 } // namespace DockPrefs

@@ -1,6 +1,7 @@
 #include "menu/StatusMenu.h"
 
-#include "dock/DockPrefs.h"
+#include "dock/DockChoice.h"
+
 #include "launchers/IconRenderer.h"
 #include "launchers/Launchers.h"
 #include "menu/AppInfo.h"
@@ -166,7 +167,7 @@ QMenu* StatusMenu::groupMenu(const AppGroup& group, QMenu* parent) {
     commands->menuAction()->setIcon(
         QIcon(QPixmap::fromImage(IconRenderer::groupIcon(group.apps, 64))));
     action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
-    if (DockPrefs::contains(GroupNames::bundleID(group.id)))
+    if (Store::shared().dock().contains(GroupNames::bundleID(group.id)))
         heading(commands, QStringLiteral("In the Dock"));
     else
         action(commands, QStringLiteral("Put Back in the Dock"), &StatusMenu::putInDock, group.id);
@@ -239,7 +240,22 @@ void StatusMenu::rebuild() {
     }
     trayMenu->addMenu(marks);
 
-    if (!DockPrefs::contains(GroupNames::newGroupBundleID))
+    // The dock in use, and the user's choice of it.
+    const DockChoice::Setting chosen = DockChoice::stored();
+    auto* docks =
+        new QMenu(QStringLiteral("Dock: ") + DockChoice::title(Store::shared().dock().kind()),
+                  trayMenu.get());
+    for (const DockChoice::Setting setting :
+         {DockChoice::Setting::Automatic, DockChoice::Setting::Corvella, DockChoice::Setting::Plank,
+          DockChoice::Setting::Gnome}) {
+        QAction* entry = action(docks, DockChoice::title(setting), &StatusMenu::setDock,
+                                DockChoice::word(setting));
+        entry->setCheckable(true);
+        entry->setChecked(setting == chosen);
+    }
+    trayMenu->addMenu(docks);
+
+    if (!Store::shared().dock().contains(GroupNames::newGroupBundleID))
         action(trayMenu.get(), QStringLiteral("Put the + Button in the Dock"),
                &StatusMenu::putPlusInDock);
     action(trayMenu.get(), QStringLiteral("Redraw Dock Icons"), &StatusMenu::redraw);
@@ -298,11 +314,13 @@ void StatusMenu::setPrefix(const QString& mark) {
     Store::shared().setPrefix(mark);
 }
 
+void StatusMenu::setDock(const QString& word) {
+    if (const auto setting = DockChoice::fromWord(word))
+        Store::shared().switchDock(*setting);
+}
+
 void StatusMenu::putPlusInDock() {
-    Launchers::ensureNewGroup();
-    DockPrefs::insert(Launchers::newGroupURL(), QStringLiteral("New Group"),
-                      GroupNames::newGroupBundleID, std::nullopt);
-    DockPrefs::restartSoon();
+    Store::shared().putNewGroupInDock();
 }
 
 void StatusMenu::redraw() {

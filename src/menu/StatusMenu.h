@@ -56,6 +56,7 @@ class StatusMenu : public QObject {
     void deleteGroup(const QString& id);
     void newGroup();
     void setPrefix(const QString& mark);
+    void setDock(const QString& word);
     void putPlusInDock();
     void redraw();
     void openFolder();

@@ -106,7 +106,8 @@ void PanelController::refit() {
     if (fitting.width() <= 10 || fitting.height() <= 10)
         return;
     const Rect frame =
-        PanelPlacement::frame(Size{double(fitting.width()), double(fitting.height())}, anchorPoint);
+        PanelPlacement::frame(Size{double(fitting.width()), double(fitting.height())}, anchorPoint,
+                              Store::shared().dock().geometry());
     panel->setGeometry(Screens::toQt(frame).toRect());
 }
 

@@ -1,7 +1,5 @@
 #include "panel/PanelPlacement.h"
 
-#include "dock/DockPrefs.h"
-
 #include <algorithm>
 
 namespace {
@@ -13,17 +11,39 @@ constexpr double kMagnificationPadding = 26;
 constexpr double kGap = 12;
 constexpr double kMargin = 8;
 
+enum class Side { Bottom, Left, Right, Top };
+
+Side sideOf(const QString& orientation) {
+    if (orientation == QLatin1String("left"))
+        return Side::Left;
+    if (orientation == QLatin1String("right"))
+        return Side::Right;
+    if (orientation == QLatin1String("top"))
+        return Side::Top;
+    return Side::Bottom;
+}
+
+// The screen edge nearest to the point; the bottom wins a tie, as the most common dock's edge.
+Side nearestSide(const Rect& screen, Point point) {
+    const std::pair<double, Side> distances[] = {
+        {point.y - screen.minY(), Side::Bottom},
+        {point.x - screen.minX(), Side::Left},
+        {screen.maxX() - point.x, Side::Right},
+        {screen.maxY() - point.y, Side::Top},
+    };
+    return std::min_element(std::begin(distances), std::end(distances),
+                            [](const auto& a, const auto& b) { return a.first < b.first; })
+        ->second;
+}
+
 } // namespace
 
 namespace PanelPlacement {
 
-Rect frame(Size size, Point anchor) {
+Rect frame(Size size, Point anchor, const DockGeometry& dock) {
     const QList<Screens::Screen> screens = Screens::all();
     const auto main = Screens::main();
     const int mainIndex = main ? static_cast<int>(screens.indexOf(*main)) : -1;
-    const DockGeometry dock{DockPrefs::tileSize(), DockPrefs::magnification(),
-                            DockPrefs::largeSize(), DockPrefs::autohide(),
-                            DockPrefs::orientation()};
     return frame(size, anchor, screens, mainIndex, dock);
 }
 
@@ -47,21 +67,47 @@ Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int m
     const double reach = std::max(dock.tileSize, large) + kDockPadding +
                          (dock.magnification ? kMagnificationPadding : 0);
     const bool clearOfDock = dock.autohide || dock.magnification;
+    const Side side =
+        dock.orientation.isEmpty() ? nearestSide(F, anchor) : sideOf(dock.orientation);
+    // How far from the screen edge the dock reaches: its window when it has one, else its
+    // settings when it hides or magnifies, else nothing beyond the visible frame. Without an edge
+    // from the dock, the icon under the pointer.
+    const Rect window = dock.window.value_or(Rect{});
+    const auto past = [&](double screenEdge, double pointer, double windowEdge, double direction) {
+        if (dock.orientation.isEmpty())
+            return pointer + direction * dock.tileSize / 2;
+        if (dock.window)
+            return windowEdge;
+        return clearOfDock ? screenEdge + direction * reach : screenEdge;
+    };
 
     double x = 0;
     double y = 0;
-    if (dock.orientation == QLatin1String("left")) {
-        const double edge = clearOfDock ? std::max(V.minX(), F.minX() + reach) : V.minX();
+    switch (side) {
+    case Side::Left: {
+        const double edge = std::max(V.minX(), past(F.minX(), anchor.x, window.maxX(), 1));
         x = edge + kGap;
         y = anchor.y - H / 2;
-    } else if (dock.orientation == QLatin1String("right")) {
-        const double edge = clearOfDock ? std::min(V.maxX(), F.maxX() - reach) : V.maxX();
+        break;
+    }
+    case Side::Right: {
+        const double edge = std::min(V.maxX(), past(F.maxX(), anchor.x, window.minX(), -1));
         x = edge - kGap - W;
         y = anchor.y - H / 2;
-    } else {
-        const double edge = clearOfDock ? std::max(V.minY(), F.minY() + reach) : V.minY();
+        break;
+    }
+    case Side::Top: {
+        const double edge = std::min(V.maxY(), past(F.maxY(), anchor.y, window.minY(), -1));
+        x = anchor.x - W / 2;
+        y = edge - kGap - H;
+        break;
+    }
+    case Side::Bottom: {
+        const double edge = std::max(V.minY(), past(F.minY(), anchor.y, window.maxY(), 1));
         x = anchor.x - W / 2;
         y = edge + kGap;
+        break;
+    }
     }
     // Lower bounds first, then upper ones, so a panel wider than the screen sticks to the right.
     x = std::min(std::max(x, V.minX() + kMargin), V.maxX() - W - kMargin);

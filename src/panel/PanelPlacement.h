@@ -1,26 +1,22 @@
 #pragma once
 
+#include "dock/DockGeometry.h"
 #include "platform/Geometry.h"
 #include "platform/Screens.h"
 
 #include <QList>
 #include <QString>
 
-// Where the floating panel goes: beside the Dock icon at the anchor, on the side away from the
-// Dock, clear of a hiding or magnifying Dock, inside the usable part of the anchor's screen.
+// Where the floating panel goes: beside the dock icon at the anchor, on the screen side of the
+// dock (of its window, when the dock has one), clear of a hiding or magnifying dock, inside the
+// usable part of the anchor's screen. A dock that names no edge: beside the pointer, on the side
+// away from the nearest screen edge.
 namespace PanelPlacement {
 
-// The Dock's settings that matter for placement.
-struct DockGeometry {
-    double tileSize = 48;
-    bool magnification = false;
-    double largeSize = 128;
-    bool autohide = false;
-    QString orientation = QStringLiteral("bottom");
-};
+using DockGeometry = ::DockGeometry;
 
-// Reads the screens and the Dock's settings afresh on every call.
-Rect frame(Size size, Point anchor);
+// Reads the screens afresh on every call.
+Rect frame(Size size, Point anchor, const DockGeometry& dock);
 
 // The computation itself; `mainScreen` indexes `screens` (or is -1 when there is none).
 Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int mainScreen,

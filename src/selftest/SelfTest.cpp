@@ -2,7 +2,8 @@
 
 #include "platform/SandboxGuard.h"
 
-#include "dock/DockPrefs.h"
+#include "dock/DockChoice.h"
+#include "dock/NullDock.h"
 #include "icns/IcnsFile.h"
 #include "launchers/Launchers.h"
 #include "model/GroupNames.h"
@@ -92,8 +93,11 @@ void runStoreSteps(SelfTest::Report& report, Store& store) {
                  !store.group(id) && !existsAt(GroupNames::launcherPath(created.name)));
 }
 
-void runDockSteps(SelfTest::Report& report) {
-    const QList<DockApp> apps = DockPrefs::pinnedApps();
+void runDockSteps(SelfTest::Report& report, Store& store) {
+    // The user's own dock, only read: the store under test works on no dock at all.
+    const std::unique_ptr<Dock> usersDock =
+        DockChoice::make(DockChoice::resolve(DockChoice::stored()));
+    const QList<DockApp> apps = usersDock->pinnedApps();
     bool clean = true;
     QSet<QString> paths;
     for (const DockApp& app : apps) {
@@ -105,10 +109,8 @@ void runDockSteps(SelfTest::Report& report) {
         QStringLiteral("From Dock lists %1 Dock apps, none of Corvella's own").arg(apps.size()),
         clean);
 
-    const uint32_t before = plist_array_get_size(DockPrefs::tiles().get());
-    DockPrefs::remove(paths);
-    const uint32_t after = plist_array_get_size(DockPrefs::tiles().get());
-    report.check(QStringLiteral("Dock left alone during tests"), before == after);
+    store.takeOutOfDock(paths);
+    report.check(QStringLiteral("Dock left alone during tests"), usersDock->pinnedApps() == apps);
 }
 
 } // namespace
@@ -184,9 +186,9 @@ bool run() {
     const SandboxGuard guard(sandbox);
     Paths::setRootOverride(sandbox + QStringLiteral("/Apps"));
     Paths::setSupportOverride(sandbox + QStringLiteral("/Support"));
-    DockPrefs::setDisabled(true);
     NameMark::isolate();
     Store store;
+    store.useDock(std::make_unique<NullDock>());
 
     Report report;
     report.check(QStringLiteral("empty name refused"), store.validate(QString()).has_value());
@@ -197,7 +199,7 @@ bool run() {
     } catch (const std::exception& error) {
         report.unexpected(QString::fromUtf8(error.what()));
     }
-    runDockSteps(report);
+    runDockSteps(report, store);
     report.print(report.passed() ? QStringLiteral("All self-tests passed")
                                  : QStringLiteral("Some self-tests failed"));
     return report.passed();

@@ -1,6 +1,5 @@
 #include "selftest/Snapshot.h"
 
-#include "dock/DockPrefs.h"
 #include "model/AppGroup.h"
 #include "panel/PanelState.h"
 #include "store/Store.h"
@@ -77,7 +76,6 @@ PanelState::Mode panelMode(const QString& mode) {
 namespace Snapshot {
 
 Staged stage(const QString& mode) {
-    DockPrefs::setDisabled(true);
     // A text cursor that does not blink, so that every run draws the same picture.
     QApplication::setCursorFlashTime(0);
     Store::showSampleGroups(sampleGroups());

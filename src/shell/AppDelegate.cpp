@@ -1,6 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include "dock/DockPrefs.h"
 #include "launchers/Launchers.h"
 #include "menu/StatusMenu.h"
 #include "model/GroupNames.h"
@@ -40,11 +39,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::firstRun() {
-    if (!DockPrefs::contains(GroupNames::newGroupBundleID)) {
-        DockPrefs::insert(Launchers::newGroupURL(), QStringLiteral("New Group"),
-                          GroupNames::newGroupBundleID, std::nullopt);
-        DockPrefs::restartSoon();
-    }
+    Store::shared().putNewGroupInDock();
     // Only an installed copy starts at login, never one run from a download or a build folder.
     if (AppBundle::mainBundle().startsWith(QLatin1String("/Applications/")))
         LoginItem::registerProgram();
@@ -79,7 +74,10 @@ void AppDelegate::route(const QString& text) {
         if (!group || panel.justClosed(QStringLiteral("g:") + *group))
             return;
         panel.state().setMode(PanelState::Mode::group(*group));
-        panel.present(point);
+        // Centred on the group's icon when the dock can say where it is, wherever on the icon
+        // the click landed.
+        panel.present(
+            Store::shared().dock().iconCentre(GroupNames::bundleID(*group)).value_or(point));
     } else if (url.host == QLatin1String("new")) {
         panel.showNew(point, apps);
     } else if (url.host == QLatin1String("add")) {

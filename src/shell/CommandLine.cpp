@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "dock/DockPrefs.h"
+#include "dock/DockChoice.h"
 #include "model/GroupNames.h"
 #include "platform/Apps.h"
 #include "platform/NameKey.h"
@@ -80,7 +80,7 @@ int createGroup(const QStringList& args) {
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
-    DockPrefs::restartNow();
+    Store::shared().showDockChangesNow();
     if (auto status = failedSave())
         return *status;
     printLine(QStringLiteral("Created %1 with %2 apps: %3")
@@ -103,7 +103,7 @@ int renameGroup(const QStringList& args) {
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
-    DockPrefs::restartNow();
+    Store::shared().showDockChangesNow();
     if (auto status = failedSave())
         return *status;
     printLine(QStringLiteral("Renamed to ") + newName);
@@ -116,10 +116,24 @@ int deleteGroup(const QStringList& args) {
     if (!group)
         return fail(QStringLiteral("No group called ") + name);
     Store::shared().deleteGroup(group->id);
-    DockPrefs::restartNow();
+    Store::shared().showDockChangesNow();
     if (auto status = failedSave())
         return *status;
     printLine(QStringLiteral("Deleted ") + group->name);
+    return 0;
+}
+
+int chooseDock(const QStringList& args) {
+    const QString word = *CommandLine::arg(args, QStringLiteral("--dock"));
+    const auto setting = DockChoice::fromWord(word);
+    if (!setting)
+        return fail(
+            QStringLiteral("No dock called %1: choose auto, corvella, plank or gnome").arg(word));
+    Store::shared().switchDock(*setting);
+    Store::shared().showDockChangesNow();
+    if (auto status = failedSave())
+        return *status;
+    printLine(QStringLiteral("Dock: ") + DockChoice::title(*setting));
     return 0;
 }
 
@@ -155,6 +169,8 @@ Mode chooseMode(const QStringList& args) {
         return Mode::Delete;
     if (arg(args, QStringLiteral("--snapshot")))
         return Mode::Snapshot;
+    if (arg(args, QStringLiteral("--dock")))
+        return Mode::Dock;
     return Mode::MenuBar;
 }
 
@@ -178,6 +194,8 @@ int run(Mode mode, const QStringList& args) {
         return SelfTest::run() ? 0 : 1;
     case Mode::Snapshot:
         return renderSnapshot(args);
+    case Mode::Dock:
+        return chooseDock(args);
     case Mode::MenuBar:
         break;
     }

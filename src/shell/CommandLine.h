@@ -8,7 +8,7 @@
 // The main program's command-line face: picks one mode from the arguments and runs it.
 namespace CommandLine {
 
-enum class Mode { MakeAppIcon, SelfTest, Create, Rename, Delete, Snapshot, MenuBar };
+enum class Mode { MakeAppIcon, SelfTest, Create, Rename, Delete, Snapshot, Dock, MenuBar };
 
 // The argument after the first one equal to `flag`, or nothing.
 std::optional<QString> arg(const QStringList& args, const QString& flag);

@@ -1,6 +1,6 @@
 #include "store/Store.h"
 
-#include "dock/DockPrefs.h"
+#include "dock/NullDock.h"
 #include "launchers/Launchers.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
@@ -45,6 +45,15 @@ QString newID() {
 // Set once sample groups are shown; the groups file is then the user's, not this process's.
 bool savingStopped = false;
 
+DockTile groupTile(const AppGroup& group) {
+    return {GroupNames::bundleID(group.id), GroupNames::launcherPath(group.name),
+            GroupNames::dockLabel(group.name)};
+}
+
+DockTile newGroupTile() {
+    return {GroupNames::newGroupBundleID, Launchers::newGroupURL(), GroupNames::newGroupName};
+}
+
 template <typename Operation> void ignoringErrors(Operation operation) {
     try {
         operation();
@@ -66,6 +75,7 @@ void Store::showSampleGroups(const QList<AppGroup>& shown) {
     Store& store = shared();
     Q_EMIT store.groupsWillChange();
     store.samples = shown;
+    store.useDock(std::make_unique<NullDock>());
 }
 
 class Store::Hold {
@@ -297,9 +307,8 @@ AppGroup Store::create(const QString& name, const QStringList& apps) {
     Q_EMIT groupsWillChange();
     list.append(group);
     save();
-    DockPrefs::insert(GroupNames::launcherPath(group.name), GroupNames::dockLabel(group.name),
-                      GroupNames::bundleID(group.id), GroupNames::newGroupBundleID);
-    DockPrefs::restartSoon();
+    dock().insert(groupTile(group), GroupNames::newGroupBundleID);
+    dockChanged();
     return group;
 }
 
@@ -324,9 +333,8 @@ void Store::rename(const QString& id, const QString& newName) {
     Q_EMIT groupsWillChange();
     list[index] = renamed;
     save();
-    DockPrefs::update(GroupNames::bundleID(id), GroupNames::launcherPath(cleaned),
-                      GroupNames::dockLabel(cleaned));
-    DockPrefs::restartSoon();
+    if (dock().refresh({groupTile(renamed)}))
+        dockChanged();
     Launchers::removeStrays(groups());
 }
 
@@ -336,8 +344,8 @@ void Store::deleteGroup(const QString& id) {
     if (index < 0)
         return;
     const AppGroup found = list[index];
-    DockPrefs::remove(GroupNames::bundleID(id));
-    DockPrefs::restartSoon();
+    if (dock().remove(GroupNames::bundleID(id)))
+        dockChanged();
     // Bundles an interrupted rename left under another name go too.
     Launchers::removeStrays(groups());
     Launchers::trash(found);
@@ -410,13 +418,14 @@ void Store::setPrefix(const QString& mark) {
         const QString oldPath = GroupNames::launcherPath(group.name, oldMark);
         sources.append(Launchers::stepAside(oldPath, group).value_or(oldPath));
     }
+    QList<DockTile> tiles;
     for (qsizetype i = 0; i < usable.size(); ++i) {
         const AppGroup& group = usable[i];
         ignoringErrors([&] { Launchers::relocate(sources[i], group); });
-        DockPrefs::update(GroupNames::bundleID(group.id), GroupNames::launcherPath(group.name),
-                          GroupNames::dockLabel(group.name));
+        tiles.append(groupTile(group));
     }
-    DockPrefs::restartSoon();
+    if (dock().refresh(tiles))
+        dockChanged();
 }
 
 void Store::putInDock(const QString& id) {
@@ -427,9 +436,8 @@ void Store::putInDock(const QString& id) {
     if (!found)
         return;
     Launchers::ensure(*found);
-    DockPrefs::insert(GroupNames::launcherPath(found->name), GroupNames::dockLabel(found->name),
-                      GroupNames::bundleID(id), GroupNames::newGroupBundleID);
-    DockPrefs::restartSoon();
+    dock().insert(groupTile(*found), GroupNames::newGroupBundleID);
+    dockChanged();
 }
 
 void Store::rebuildAll() {
@@ -437,7 +445,7 @@ void Store::rebuildAll() {
         return;
     const Hold hold(*this);
     Launchers::writeAll(groups());
-    DockPrefs::restartSoon();
+    dockChanged();
 }
 
 void Store::reconcile() {
@@ -452,16 +460,13 @@ void Store::reconcile() {
     // before its save) and the file was read: the groups of an unreadable file keep theirs.
     if (!lockFailure && !setAsideUnreadableFile)
         Launchers::removeOrphans(list);
-    bool docked = false;
+    QList<DockTile> tiles;
     for (const AppGroup& group : usable) {
         Launchers::ensure(group);
-        docked = DockPrefs::updateIfStale(GroupNames::bundleID(group.id),
-                                          GroupNames::launcherPath(group.name),
-                                          GroupNames::dockLabel(group.name)) ||
-                 docked;
+        tiles.append(groupTile(group));
     }
-    if (docked)
-        DockPrefs::restartSoon();
+    if (dock().refresh(tiles))
+        dockChanged();
 }
 
 // Brings one group's bundles and tile into agreement with its record after an interrupted run:
@@ -470,8 +475,78 @@ void Store::reconcile() {
 void Store::repair(const AppGroup& group) {
     Launchers::removeStrays(groups());
     Launchers::ensure(group);
-    if (DockPrefs::updateIfStale(GroupNames::bundleID(group.id),
-                                 GroupNames::launcherPath(group.name),
-                                 GroupNames::dockLabel(group.name)))
-        DockPrefs::restartSoon();
+    if (dock().refresh({groupTile(group)}))
+        dockChanged();
+}
+
+Dock& Store::dock() {
+    if (!dockGiven) {
+        const DockChoice::Setting setting = DockChoice::stored();
+        if (!dockInUse || dockSetting != setting) {
+            dockInUse = DockChoice::make(DockChoice::resolve(setting));
+            dockSetting = setting;
+        }
+    }
+    return *dockInUse;
+}
+
+void Store::useDock(std::unique_ptr<Dock> given) {
+    dockGiven = given != nullptr;
+    dockInUse = std::move(given);
+    dockSetting.reset();
+}
+
+void Store::switchDock(DockChoice::Setting setting) {
+    if (samples)
+        return;
+    const Hold hold(*this);
+    Dock& old = dock();
+    std::unique_ptr<Dock> next = DockChoice::make(DockChoice::resolve(setting));
+    DockChoice::store(setting);
+    if (next->kind() != old.kind()) {
+        QList<DockTile> moving;
+        for (const AppGroup& group : groups()) {
+            if (old.remove(GroupNames::bundleID(group.id))) {
+                Launchers::ensure(group);
+                moving.append(groupTile(group));
+            }
+        }
+        const bool movesPlus = old.remove(GroupNames::newGroupBundleID);
+        if (!moving.isEmpty() || movesPlus)
+            old.showChangesNow();
+        if (movesPlus) {
+            Launchers::ensureNewGroup();
+            next->insert(newGroupTile(), std::nullopt);
+        }
+        for (const DockTile& tile : moving)
+            next->insert(tile, GroupNames::newGroupBundleID);
+    }
+    if (!dockGiven) {
+        dockInUse = std::move(next);
+        dockSetting = setting;
+    }
+    dockChanged();
+}
+
+void Store::putNewGroupInDock() {
+    if (samples || dock().contains(GroupNames::newGroupBundleID))
+        return;
+    Launchers::ensureNewGroup();
+    dock().insert(newGroupTile(), std::nullopt);
+    dockChanged();
+}
+
+void Store::takeOutOfDock(const QSet<QString>& paths) {
+    if (!samples && dock().removeApps(paths) > 0)
+        dockChanged();
+}
+
+void Store::showDockChangesNow() {
+    if (std::exchange(dockChangePending, false))
+        dock().showChangesNow();
+}
+
+void Store::dockChanged() {
+    dockChangePending = true;
+    dock().showChanges();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "dock/Dock.h"
+#include "dock/DockChoice.h"
 #include "model/AppGroup.h"
 #include "platform/FileLock.h"
 #include "platform/FileStamp.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +64,24 @@ class Store : public QObject {
     void rebuildAll();
     void reconcile();
 
+    // The dock the groups' tiles are kept in: the one the user's setting names (made again when
+    // another process changes the setting), unless this process was given one.
+    Dock& dock();
+    // From now on this process keeps its tiles in that dock, whatever the setting says (or, given
+    // none, the setting's dock again); tiles already in other docks stay there. The self-test and
+    // the pictures use a NullDock.
+    void useDock(std::unique_ptr<Dock> given);
+    // Stores the setting and moves Corvella's tiles (the groups' tiles that were in the old dock
+    // and the + tile) into the dock it names; nothing else of either dock changes.
+    void switchDock(DockChoice::Setting setting);
+    // Puts the + tile at the end of the dock unless it is there.
+    void putNewGroupInDock();
+    // Takes the apps with these paths out of the dock (the From-Dock picker's choice).
+    void takeOutOfDock(const QSet<QString>& paths);
+    // Shows the dock the changes of this process's operations now rather than soon: for a
+    // process about to end.
+    void showDockChangesNow();
+
     // Writes the whole list to the groups file; never fails visibly. The reason of the last
     // failed save (cleared by the next good one) lets the command line report it.
     void save();
@@ -88,6 +109,8 @@ class Store : public QObject {
     void replaceApps(qsizetype index, QStringList apps);
     bool giveRepeatedIDsFreshOnes();
     void repair(const AppGroup& group);
+    // Asks the dock to show a change soon; one call per operation.
+    void dockChanged();
 
     QList<AppGroup> list;
     std::optional<QList<AppGroup>> samples;
@@ -102,5 +125,10 @@ class Store : public QObject {
     bool loaded = false;
     int holds = 0;
     std::unique_ptr<FileLock> lock;
+    std::unique_ptr<Dock> dockInUse;
+    // The setting dockInUse was made for; nothing once this process was given a dock.
+    std::optional<DockChoice::Setting> dockSetting;
+    bool dockGiven = false;
+    bool dockChangePending = false;
     QFileSystemWatcher* watcher = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "views/FromDockView.h"
 
-#include "dock/DockPrefs.h"
 #include "panel/PanelState.h"
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
@@ -64,7 +63,7 @@ FromDockView::FromDockView(const AppGroup& shownGroup, PanelState& panelState, d
         dockApps = demo()->apps;
         pickedPaths = demo()->picked;
     } else {
-        dockApps = DockPrefs::pinnedApps();
+        dockApps = Store::shared().dock().pinnedApps();
     }
 
     stack = new QVBoxLayout(this);
@@ -154,8 +153,8 @@ void FromDockView::add() {
     const bool leaveDock = takesOutOfDock();
     // The group gets the apps before the Dock loses them.
     Store::shared().add(paths, target.id);
-    if (leaveDock && DockPrefs::remove(QSet<QString>(paths.begin(), paths.end())) > 0)
-        DockPrefs::restartSoon();
+    if (leaveDock)
+        Store::shared().takeOutOfDock(QSet<QString>(paths.begin(), paths.end()));
     leave();
 }
 
@@ -170,7 +169,7 @@ void FromDockView::showEvent(QShowEvent* event) {
     if (demo())
         return;
     // The Dock may have changed while the picker was away; the picks stay.
-    QList<DockApp> fresh = DockPrefs::pinnedApps();
+    QList<DockApp> fresh = Store::shared().dock().pinnedApps();
     if (fresh == dockApps)
         return;
     dockApps = std::move(fresh);

@@ -18,13 +18,13 @@ Metrics sized(int tile, int large) {
     return m;
 }
 
-qreal baseSize(const DockTile& tile, const Metrics& m) {
+qreal baseSize(const ShownTile& tile, const Metrics& m) {
     return tile.half ? m.tile / 2.0 : m.tile;
 }
 
 } // namespace
 
-Metrics metrics(const QList<DockTile>& tiles, const DockSettings& settings, int room) {
+Metrics metrics(const QList<ShownTile>& tiles, const DockSettings& settings, int room) {
     const int large = settings.magnification ? settings.largeSize : settings.tileSize;
     Metrics m = sized(settings.tileSize, large);
     // Like the real Dock, tiles shrink rather than run off the screen.
@@ -33,10 +33,10 @@ Metrics metrics(const QList<DockTile>& tiles, const DockSettings& settings, int 
     return m;
 }
 
-QList<Span> resting(const QList<DockTile>& tiles, const Metrics& m) {
+QList<Span> resting(const QList<ShownTile>& tiles, const Metrics& m) {
     QList<Span> spans;
     qreal at = m.pad;
-    for (const DockTile& tile : tiles) {
+    for (const ShownTile& tile : tiles) {
         const qreal size = baseSize(tile, m);
         spans.append({at, size, tile.kind != TileKind::Spacer});
         at += size + m.gap;

@@ -29,10 +29,10 @@ struct Span {
 };
 
 // The metrics for that tile size, shrunk so the shelf fits in `room` along the edge.
-Metrics metrics(const QList<DockTile>& tiles, const DockSettings& settings, int room);
+Metrics metrics(const QList<ShownTile>& tiles, const DockSettings& settings, int room);
 
 // The tiles at rest; the first starts at `pad`.
-QList<Span> resting(const QList<DockTile>& tiles, const Metrics& metrics);
+QList<Span> resting(const QList<ShownTile>& tiles, const Metrics& metrics);
 // The shelf's length at rest (at least one tile's worth when empty).
 int restingLength(const QList<Span>& spans, const Metrics& metrics);
 

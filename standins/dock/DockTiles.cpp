@@ -17,8 +17,8 @@ int pointSize(double value, int fallback) {
         std::clamp(value, double(DockTiles::kMinimumSize), double(DockTiles::kMaximumSize))));
 }
 
-DockTile fileTile(plist_t tile) {
-    DockTile result;
+ShownTile fileTile(plist_t tile) {
+    ShownTile result;
     const auto label =
         PlistNode::string(PlistNode::member(PlistNode::member(tile, "tile-data"), "file-label"));
     const auto path = DockPrefs::path(tile);
@@ -53,9 +53,9 @@ DockTile fileTile(plist_t tile) {
 
 namespace DockTiles {
 
-QList<DockTile> read() {
+QList<ShownTile> read() {
     const Plist list = DockPrefs::tiles();
-    QList<DockTile> tiles;
+    QList<ShownTile> tiles;
     for (uint32_t i = 0; i < plist_array_get_size(list.get()); ++i) {
         const plist_t tile = plist_array_get_item(list.get(), i);
         if (!PlistNode::isDictionary(tile))
@@ -64,7 +64,7 @@ QList<DockTile> read() {
             PlistNode::string(PlistNode::member(tile, "tile-type")).value_or(QString());
         if (type == QStringLiteral("spacer-tile") || type == QStringLiteral("small-spacer-tile") ||
             type == QStringLiteral("flex-spacer-tile")) {
-            DockTile spacer;
+            ShownTile spacer;
             spacer.kind = TileKind::Spacer;
             spacer.half = type == QStringLiteral("small-spacer-tile");
             tiles.append(spacer);
@@ -137,7 +137,7 @@ QString escaped(const QString& text) {
     return out;
 }
 
-QString listLine(const DockTile& tile) {
+QString listLine(const ShownTile& tile) {
     return kindName(tile.kind) + QLatin1Char('\t') + escaped(tile.label) + QLatin1Char('\t') +
            escaped(tile.path);
 }

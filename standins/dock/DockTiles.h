@@ -8,7 +8,7 @@ enum class TileKind { App, Folder, Missing, Spacer, Other };
 
 enum class DockEdge { Bottom, Left, Right };
 
-struct DockTile {
+struct ShownTile {
     TileKind kind = TileKind::Other;
     QString label;
     // Absolute and cleaned for apps, folders and missing paths; for others the URL string as stored
@@ -35,7 +35,7 @@ inline constexpr int kMinimumSize = 16;
 inline constexpr int kMaximumSize = 128;
 
 // Elements of "persistent-apps" that are not dictionaries are no tiles and are left out.
-QList<DockTile> read();
+QList<ShownTile> read();
 DockSettings settings();
 
 QString kindName(TileKind kind);
@@ -44,6 +44,6 @@ QString edgeName(DockEdge edge);
 // field of one line.
 QString escaped(const QString& text);
 // "kind<TAB>label<TAB>path".
-QString listLine(const DockTile& tile);
+QString listLine(const ShownTile& tile);
 
 } // namespace DockTiles

@@ -49,7 +49,7 @@ bool alive(qint64 pid) {
 
 } // namespace
 
-DockWindow::DockWindow(QList<DockTile> shown, const DockSettings& chosen)
+DockWindow::DockWindow(QList<ShownTile> shown, const DockSettings& chosen)
     : tiles(std::move(shown)), settings(chosen), running(tiles.size()) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
                    Qt::WindowStaysOnTopHint);
@@ -110,7 +110,7 @@ void DockWindow::withdraw() {
 void DockWindow::loadIcons() {
     const int smallPx = int(std::ceil(metrics.tile * dpr));
     const int largePx = int(std::ceil(metrics.large * dpr));
-    for (const DockTile& tile : tiles) {
+    for (const ShownTile& tile : tiles) {
         QImage smallImage, largeImage;
         if (tile.kind == TileKind::Missing ||
             (tile.kind == TileKind::Other && tile.path.isEmpty())) {
@@ -325,7 +325,7 @@ void DockWindow::paintEvent(QPaintEvent*) {
 
     const QList<QRectF> rects = tileRects();
     for (qsizetype i = 0; i < rects.size(); ++i) {
-        const DockTile& tile = tiles[i];
+        const ShownTile& tile = tiles[i];
         if (tile.kind == TileKind::Spacer)
             continue;
         const QRectF r = rects[i];
@@ -439,7 +439,7 @@ void DockWindow::mouseReleaseEvent(QMouseEvent* event) {
     update();
     if (released < 0 || released != was)
         return;
-    const DockTile& tile = tiles[released];
+    const ShownTile& tile = tiles[released];
     switch (tile.kind) {
     case TileKind::App:
         if (const auto pid = TileLauncher::start(tile.path, {})) {

@@ -14,7 +14,7 @@
 // of the screen, hides itself when asked to and grows the tiles under the pointer.
 class DockWindow : public QWidget {
   public:
-    DockWindow(QList<DockTile> tiles, const DockSettings& settings);
+    DockWindow(QList<ShownTile> tiles, const DockSettings& settings);
 
     // Lays out, reserves the strip and shows the window.
     void start();
@@ -57,7 +57,7 @@ class DockWindow : public QWidget {
     void publishTiles();
     void pruneRunning();
 
-    QList<DockTile> tiles;
+    QList<ShownTile> tiles;
     DockSettings settings;
     X11DockHints hints;
     DockLayout::Metrics metrics;

@@ -6,8 +6,6 @@
 #include "DockWindow.h"
 #include "QuitOnSignals.h"
 
-#include "dock/DockPrefs.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -28,8 +26,7 @@ void print(const QString& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The Dock only reads its preferences: nothing it calls may write, rename or restart.
-    DockPrefs::setDisabled(true);
+    // The Dock only reads its preferences: it calls nothing that writes, renames or restarts.
     if (argc > 2)
         return usage();
     if (argc == 2) {
@@ -38,7 +35,7 @@ int main(int argc, char** argv) {
             return usage();
         QCoreApplication app(argc, argv);
         if (list) {
-            for (const DockTile& tile : DockTiles::read())
+            for (const ShownTile& tile : DockTiles::read())
                 print(DockTiles::listLine(tile));
         } else {
             const DockSettings settings = DockTiles::settings();

@@ -44,8 +44,6 @@ Plist tile(const QString& path, const QString& id) {
 
 class DockPrefsTest : public ::testing::Test {
   protected:
-    void SetUp() override { DockPrefs::setDisabled(false); }
-    void TearDown() override { DockPrefs::setDisabled(false); }
     TempHome home;
 };
 
@@ -183,20 +181,6 @@ TEST_F(DockPrefsTest, PinnedAppsListsOnlyTheUsersAppTiles) {
                   {{QStringLiteral("/Applications/Safari.app"), QStringLiteral("L")},
                    {QStringLiteral("/Applications/Text Edit.APP"), QStringLiteral("Text Edit")},
                    {editor, QStringLiteral("Text Editor")}}));
-}
-
-TEST_F(DockPrefsTest, DisabledWritesNothingButStillReads) {
-    writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a")),
-               tile(QStringLiteral("/B.app"), QStringLiteral("b"))});
-    const QByteArray before = readAll(dockFile());
-    DockPrefs::setDisabled(true);
-    DockPrefs::insert(QStringLiteral("/G.app"), QStringLiteral("G"), QStringLiteral("g"),
-                      std::nullopt);
-    DockPrefs::update(QStringLiteral("a"), QStringLiteral("/Z.app"), QStringLiteral("Z"));
-    DockPrefs::remove(QStringLiteral("a"));
-    EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/B.app")}), 1);
-    EXPECT_EQ(bundleIDs(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(readAll(dockFile()), before);
 }
 
 TEST_F(DockPrefsTest, StrayNonDictionaryElementsAreKeptNotWiped) {

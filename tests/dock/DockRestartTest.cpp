@@ -1,7 +1,9 @@
 // Restarting the Dock: only this session's Dock, through its supervisor, a burst of requests
 // folded into few restarts, and never a signal to a process a left-over record names.
-#include "dock/DockPrefs.h"
+#include "dock/MacDock.h"
+#include "dock/NullDock.h"
 #include "platform/DockProcess.h"
+#include "store/Store.h"
 #include "support/StandInDock.h"
 #include "support/TempHome.h"
 
@@ -32,18 +34,18 @@ template <typename Ready> bool spinUntil(Ready ready) {
 
 class DockRestartTest : public ::testing::Test {
   protected:
-    void TearDown() override { DockPrefs::setDisabled(false); }
     TempHome home;
+    MacDock macDock;
 };
 
 TEST_F(DockRestartTest, BurstOfRequestsEndsTheDockOnceAfterTheLast) {
     StandInDock dock(home);
     ASSERT_TRUE(dock.running());
-    DockPrefs::restartSoon();
+    macDock.showChanges();
     spin(100);
-    DockPrefs::restartSoon();
+    macDock.showChanges();
     spin(100);
-    DockPrefs::restartSoon();
+    macDock.showChanges();
     spin(150);
     EXPECT_TRUE(dock.running()) << "the restart waits for 0.3 s after the last request";
     EXPECT_TRUE(dock.ends());
@@ -56,19 +58,26 @@ TEST_F(DockRestartTest, BurstOfRequestsEndsTheDockOnceAfterTheLast) {
 
 TEST_F(DockRestartTest, RestartNowEndsTheDockAndTheSupervisorStartsItAgain) {
     StandInDock dock(home);
-    DockPrefs::restartNow();
+    macDock.showChangesNow();
     EXPECT_TRUE(dock.ends());
     EXPECT_TRUE(spinUntil([&] { return dock.docks().size() == 2; }));
     EXPECT_TRUE(StandInDock::alive(dock.docks().last()));
     EXPECT_TRUE(dock.supervising());
 }
 
-TEST_F(DockRestartTest, DisabledNeverEndsTheDock) {
+// The self-test's and the pictures' store: its groups reach no dock, and no dock restarts.
+TEST_F(DockRestartTest, AStoreWithoutADockNeitherWritesNorEndsTheDock) {
     StandInDock dock(home);
-    DockPrefs::setDisabled(true);
-    DockPrefs::restartNow();
-    DockPrefs::restartSoon();
+    const QString dockFile = home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist"));
+    const QByteArray before = readAll(dockFile);
+    Store store;
+    store.useDock(std::make_unique<NullDock>());
+    const AppGroup group = store.create(QStringLiteral("Work"), {});
+    store.putNewGroupInDock();
+    store.showDockChangesNow();
+    store.deleteGroup(group.id);
     spin(1000);
+    EXPECT_EQ(readAll(dockFile), before);
     EXPECT_TRUE(dock.running());
     EXPECT_EQ(dock.docks().size(), 1);
 }
@@ -79,7 +88,7 @@ TEST_F(DockRestartTest, RestartEndsOnlyThisSessionsDock) {
     StandInDock ours(home);
     StandInDock other(home, home.file(QStringLiteral("other-session")));
     ASSERT_TRUE(other.running());
-    DockPrefs::restartNow();
+    macDock.showChangesNow();
     EXPECT_TRUE(ours.ends());
     EXPECT_TRUE(spinUntil([&] { return ours.docks().size() == 2; }));
     spin(700);
@@ -110,8 +119,8 @@ TEST_P(LeftOverRecordTest, TheProcessItNamesIsNeverSignalled) {
     writeAll(*record, QByteArray::number(unrelated.processId()) + '\n');
     ASSERT_TRUE(QFile::setPermissions(*record, QFile::ReadOwner | QFile::WriteOwner));
 
-    DockPrefs::restartNow();
-    DockPrefs::restartSoon();
+    macDock.showChangesNow();
+    macDock.showChanges();
     spin(1000);
     EXPECT_EQ(unrelated.state(), QProcess::Running);
     EXPECT_EQ(readAll(*record), QByteArray::number(unrelated.processId()) + '\n');
@@ -138,7 +147,7 @@ TEST_F(DockRestartTest, ALinkInPlaceOfTheRecordIsNotFollowed) {
     QFile::remove(*record);
     ASSERT_TRUE(QFile::link(otherRecord, *record));
 
-    DockPrefs::restartNow();
+    macDock.showChangesNow();
     spin(1000);
     EXPECT_TRUE(other.running());
     EXPECT_EQ(other.docks().size(), 1);

@@ -48,7 +48,6 @@ struct RealDock {
 class RealDockFiles : public ::testing::TestWithParam<RealDock> {
   protected:
     void SetUp() override {
-        DockPrefs::setDisabled(false);
         original =
             QStringLiteral(CORVELLA_TEST_DATA "/realworld/") + QString::fromLatin1(GetParam().file);
         writeAll(dockFile(), readAll(original));

@@ -125,7 +125,6 @@ class StatusMenuTest : public testing::Test {
   protected:
     void SetUp() override {
         home();
-        DockPrefs::setDisabled(false);
         QFile::remove(home().file(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
         NameMark::store({});
         for (const AppGroup& group : Store::shared().groups())
@@ -133,7 +132,6 @@ class StatusMenuTest : public testing::Test {
         AppBundle::setMainExecutable(bundleWithDocs(QStringLiteral("Plain"), {}) +
                                      QStringLiteral("/Contents/MacOS/Corvella"));
     }
-    void TearDown() override { DockPrefs::setDisabled(true); }
 
     QStringList shown(StatusMenu& menu) {
         menu.rebuild();

@@ -11,7 +11,6 @@ struct ModelEnvironment {
     ModelEnvironment() {
         Paths::setRootOverride(std::nullopt);
         Paths::setSupportOverride(std::nullopt);
-        DockPrefs::setDisabled(false);
         AppBundle::setMainExecutable(
             QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
     }

@@ -1,4 +1,5 @@
-// Where the panel goes for every Dock position and screen layout, computed over given screens.
+// Where the panel goes for every dock position and screen layout, computed over given screens:
+// docks that give their settings, docks that give their window, and docks that give no edge.
 #include "panel/PanelPlacement.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,18 @@ TEST_P(Placement, GivesTheFrame) {
 
 PanelPlacement::DockGeometry dock(const char* orientation, bool magnification = false,
                                   bool autohide = false, double tile = 48, double large = 128) {
-    return {tile, magnification, large, autohide, QString::fromLatin1(orientation)};
+    return {tile, magnification, large, autohide, QString::fromLatin1(orientation), std::nullopt};
+}
+
+// A dock that shows its window at the given frame.
+PanelPlacement::DockGeometry dockWindow(const char* orientation, Rect window) {
+    PanelPlacement::DockGeometry geometry = dock(orientation);
+    geometry.window = window;
+    return geometry;
 }
 
 const Size kPanel{320, 240};
+const Screen kWholeScreen{kFrame, kFrame};
 const Screen kBottomDock{kFrame, {0, 70, 1440, 805}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,10 +116,62 @@ INSTANTIATE_TEST_SUITE_P(
                       {540, 200 + 22 + 26 + 12, 320, 240}},
         PlacementCase{"UnknownOrientationIsBottom",
                       {kBottomDock},
-                      dock("top"),
+                      dock("diagonal"),
                       kPanel,
                       {700, 30},
                       {540, 82, 320, 240}},
+        PlacementCase{"Top",
+                      {{kFrame, {0, 0, 1440, 830}}},
+                      dock("top"),
+                      kPanel,
+                      {700, 870},
+                      {540, 830 - 12 - 240, 320, 240}},
+        // A dock that reserves no strip (it hides when windows come near): the panel goes on the
+        // screen side of its window.
+        PlacementCase{"BottomWindow",
+                      {kWholeScreen},
+                      dockWindow("bottom", {608, 0, 224, 66}),
+                      kPanel,
+                      {720, 40},
+                      {560, 66 + 12, 320, 240}},
+        PlacementCase{"LeftWindow",
+                      {kWholeScreen},
+                      dockWindow("left", {0, 300, 66, 300}),
+                      kPanel,
+                      {33, 450},
+                      {66 + 12, 330, 320, 240}},
+        PlacementCase{"RightWindow",
+                      {kWholeScreen},
+                      dockWindow("right", {1374, 300, 66, 300}),
+                      kPanel,
+                      {1407, 450},
+                      {1374 - 12 - 320, 330, 320, 240}},
+        PlacementCase{"TopWindow",
+                      {kWholeScreen},
+                      dockWindow("top", {608, 834, 224, 66}),
+                      kPanel,
+                      {720, 860},
+                      {560, 834 - 12 - 240, 320, 240}},
+        PlacementCase{"WindowInsideItsReservedStripKeepsToTheVisibleFrame",
+                      {kBottomDock},
+                      dockWindow("bottom", {600, 0, 240, 66}),
+                      kPanel,
+                      {720, 30},
+                      {560, 82, 320, 240}},
+        // No edge from the dock: the side of the screen nearest the pointer, clear of the icon
+        // under it.
+        PlacementCase{"NoEdgeNearTheBottom",
+                      {kWholeScreen},
+                      dock(""),
+                      kPanel,
+                      {700, 30},
+                      {540, 30 + 24 + 12, 320, 240}},
+        PlacementCase{"NoEdgeNearTheRight",
+                      {kWholeScreen},
+                      dock(""),
+                      kPanel,
+                      {1420, 500},
+                      {1420 - 24 - 12 - 320, 380, 320, 240}},
         // A second screen to the right of the primary one, taller and with its bottom lower.
         PlacementCase{"SecondScreenTaller",
                       {kBottomDock, {{1440, -300, 1920, 1200}, {1440, -230, 1920, 1105}}},

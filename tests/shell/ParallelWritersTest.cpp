@@ -26,7 +26,6 @@ class ParallelCreates : public ::testing::TestWithParam<int> {
 TEST_P(ParallelCreates, LeaveEveryGroupInTheFileTheFolderAndTheDock) {
     const int count = GetParam();
     // The user's own Dock: an app tile and a setting the program never touches.
-    DockPrefs::setDisabled(false);
     DockPrefs::insert(QStringLiteral("/Applications/Safari.app"), QStringLiteral("Safari"),
                       QStringLiteral("com.apple.Safari"), std::nullopt);
     PreferencesDomain& dock = PreferencesDomain::named(DockPrefs::domain);

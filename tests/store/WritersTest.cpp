@@ -1,5 +1,6 @@
 // Several writers of the groups file: stores of other processes (here, other Store objects) and
 // a change whose save failed.
+#include "dock/NullDock.h"
 #include "model/GroupsFile.h"
 #include "model/ModelEnvironment.h"
 #include "model/Paths.h"
@@ -53,12 +54,13 @@ TEST_F(StoreWriters, EachStoreKeepsTheGroupsAnotherSavedMeanwhile) {
 
 TEST_F(StoreWriters, AFollowingStoreAnnouncesAnotherWritersChangeAtOnce) {
     // The event loop runs here: no Dock restart may reach a Dock.
-    DockPrefs::setDisabled(true);
     Store running;
+    running.useDock(std::make_unique<NullDock>());
     running.followFile();
     int announced = 0;
     QObject::connect(&running, &Store::groupsWillChange, [&] { ++announced; });
     Store other;
+    other.useDock(std::make_unique<NullDock>());
     const AppGroup work = other.create(QStringLiteral("Work"), {appA});
     for (QDeadlineTimer deadline(10000); running.groups().isEmpty() && !deadline.hasExpired();)
         spin(20);

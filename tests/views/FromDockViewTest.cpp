@@ -3,6 +3,7 @@
 #include "views/FromDockView.h"
 
 #include "dock/DockPrefs.h"
+#include "dock/NullDock.h"
 #include "launchers/IconFixtures.h"
 #include "model/Paths.h"
 #include "panel/CVPanel.h"
@@ -133,15 +134,11 @@ class FromDockViewTest : public ::testing::Test {
     void SetUp() override {
         Paths::setRootOverride(std::nullopt);
         Paths::setSupportOverride(std::nullopt);
-        DockPrefs::setDisabled(false);
         AppBundle::setMainExecutable(
             QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         FromDockView::demo().reset();
     }
-    void TearDown() override {
-        FromDockView::demo().reset();
-        DockPrefs::setDisabled(false);
-    }
+    void TearDown() override { FromDockView::demo().reset(); }
 
     // The bundle of sample app `index`, made on first use.
     DockApp sample(int index) {
@@ -170,9 +167,9 @@ class FromDockViewTest : public ::testing::Test {
 
     // A new group in the store. Its launcher stays out of the Dock, so no restart is queued.
     AppGroup makeGroup(const QStringList& apps = {}) {
-        DockPrefs::setDisabled(true);
+        Store::shared().useDock(std::make_unique<NullDock>());
         const AppGroup group = Store::shared().create(QStringLiteral("Work %1").arg(++made), apps);
-        DockPrefs::setDisabled(false);
+        Store::shared().useDock(nullptr);
         state.setMode(PanelState::Mode::fromDock(group.id));
         return group;
     }

@@ -83,7 +83,6 @@ inline void writePicture(QWidget& view, const QString& name) {
 inline TempHome& viewsHome() {
     static TempHome* home = [] {
         auto* made = new TempHome;
-        DockPrefs::setDisabled(true);
         AppBundle::setMainExecutable(
             QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"));
         return made;
