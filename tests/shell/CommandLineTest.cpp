@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("That name belongs to the + button")},
         FailureCase{"DeleteUnknown", args({"--delete", "wrk"}),
                     QStringLiteral("No group called wrk")},
+        FailureCase{"UnknownDock", args({"--dock", "Plank"}),
+                    QStringLiteral("No dock called Plank: choose auto, corvella, plank or gnome")},
         FailureCase{"LineBreakInName", args({"--create", "Work\nPlay"}),
                     QStringLiteral("A name can't contain control characters or line breaks")},
         FailureCase{"TerminalColoursInName", args({"--rename", "Work", "\x1b[31mRed"}),
