@@ -69,23 +69,34 @@ bool validPath(const QString& path) {
            !path.contains(QStringLiteral("//"));
 }
 
-// dconf watches the settings on GIO's shared session bus connection (it keeps it once it has it),
-// which ends the program with SIGTERM when the bus goes away; the program outlives its session bus
-// as with Qt's own connection.
-void keepRunningWithoutBus() {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+// dconf watches the settings over GIO's shared session bus connection, and GIO ends the program
+// with SIGTERM when the bus of that connection goes away; the program outlives its session bus as
+// with Qt's own connection. The connection is held by the settings backend, which lives as long as
+// the program, so that dconf, whenever it connects, gets this very connection.
+void keepRunningWithoutBus(GSettings* settings) {
+    GSettingsBackend* backend = nullptr;
+    g_object_get(settings, "backend", &backend, nullptr);
+    if (!backend)
         return;
-    GError* error = nullptr;
-    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
-        g_dbus_connection_set_exit_on_close(shared, FALSE);
-        g_object_unref(shared);
+    const char* const key = "corvella-session-bus";
+    if (!g_object_get_data(G_OBJECT(backend), key)) {
+        GError* error = nullptr;
+        if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
+            g_dbus_connection_set_exit_on_close(shared, FALSE);
+            g_object_set_data_full(G_OBJECT(backend), key, shared, g_object_unref);
+        }
+        g_clear_error(&error);
     }
-    g_clear_error(&error);
+    g_object_unref(backend);
 }
 
 // The settings object of the key's schema at its path, when the schema declares the key with
 // that type.
 Settings open(const DesktopSettings::Key& key, const char* type) {
+    // Without a session there are no session settings; dconf would look for a bus (and might
+    // start one) to watch them.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return {};
     const Source source = schemaSource();
     if (!source)
         return {};
@@ -109,8 +120,7 @@ Settings open(const DesktopSettings::Key& key, const char* type) {
     const QByteArray path = key.path.toUtf8();
     Settings settings(
         g_settings_new_full(schema.get(), nullptr, fixedPath ? nullptr : path.constData()));
-    // By now dconf holds the shared connection it watches with.
-    keepRunningWithoutBus();
+    keepRunningWithoutBus(settings.get());
     return settings;
 }
 
