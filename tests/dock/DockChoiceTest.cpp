@@ -50,7 +50,7 @@ TEST_P(AutomaticChoice, FindsTheDock) {
     const AutoCase& c = GetParam();
     // No session bus: no running Plank can answer.
     const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS",
-                             "unix:path=" + home.file("no-bus").toUtf8());
+                             "unix:path=" + home.file(QStringLiteral("no-bus")).toUtf8());
     const ScopedVariable desktop("XDG_CURRENT_DESKTOP", c.desktop);
     QDir().mkpath(home.file(QStringLiteral("no-schemas")));
     const ScopedVariable schemas("GSETTINGS_SCHEMA_DIR",
