@@ -231,8 +231,11 @@ void PlankDock::insert(const DockTile& tile, const std::optional<QString>& befor
         }
     }
     order.insert(position, name);
+    // A running Plank may already show the order written before differently; the nudge looks.
     if (order != *stored)
         writeOrder(order);
+    else
+        wantedOrder = order;
 }
 
 bool PlankDock::refresh(const QList<DockTile>& tiles) {

@@ -69,32 +69,38 @@ bool validPath(const QString& path) {
            !path.contains(QStringLiteral("//"));
 }
 
+using Connection = std::unique_ptr<GDBusConnection, Unref<GDBusConnection>>;
+
 // dconf watches the settings over GIO's shared session bus connection, and GIO ends the program
 // with SIGTERM when the bus of that connection goes away; the program outlives its session bus as
-// with Qt's own connection. The connection is held by the settings backend, which lives as long as
-// the program, so that dconf, whenever it connects, gets this very connection.
-void keepRunningWithoutBus(GSettings* settings) {
+// with Qt's own connection. Nothing when the bus cannot be reached.
+Connection sharedBus() {
+    GError* error = nullptr;
+    Connection shared(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    g_clear_error(&error);
+    if (shared)
+        g_dbus_connection_set_exit_on_close(shared.get(), FALSE);
+    return shared;
+}
+
+// The settings backend lives as long as the program and keeps the shared connection alive with
+// it, so that dconf, whenever it connects, gets this very connection.
+void keepWithBackend(GSettings* settings, GDBusConnection* bus) {
     GSettingsBackend* backend = nullptr;
     g_object_get(settings, "backend", &backend, nullptr);
     if (!backend)
         return;
     const char* const key = "corvella-session-bus";
-    if (!g_object_get_data(G_OBJECT(backend), key)) {
-        GError* error = nullptr;
-        if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
-            g_dbus_connection_set_exit_on_close(shared, FALSE);
-            g_object_set_data_full(G_OBJECT(backend), key, shared, g_object_unref);
-        }
-        g_clear_error(&error);
-    }
+    if (g_object_get_data(G_OBJECT(backend), key) != bus)
+        g_object_set_data_full(G_OBJECT(backend), key, g_object_ref(bus), g_object_unref);
     g_object_unref(backend);
 }
 
 // The settings object of the key's schema at its path, when the schema declares the key with
 // that type.
 Settings open(const DesktopSettings::Key& key, const char* type) {
-    // Without a session there are no session settings; dconf would look for a bus (and might
-    // start one) to watch them.
+    // Without a session there are no session settings; dconf would look for a bus to watch them
+    // (and might start one).
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return {};
     const Source source = schemaSource();
@@ -118,9 +124,13 @@ Settings open(const DesktopSettings::Key& key, const char* type) {
                   : !validPath(key.path))
         return {};
     const QByteArray path = key.path.toUtf8();
+    // Not even read without a reachable bus: dconf would keep trying to reach it.
+    const Connection bus = sharedBus();
+    if (!bus)
+        return {};
     Settings settings(
         g_settings_new_full(schema.get(), nullptr, fixedPath ? nullptr : path.constData()));
-    keepRunningWithoutBus(settings.get());
+    keepWithBackend(settings.get(), bus.get());
     return settings;
 }
 

@@ -8,7 +8,7 @@
 // The desktop's settings (GSettings, dconf on a session bus). A key is read only when its schema
 // is installed and declares the key with the expected type, so a foreign schema that happens to
 // carry the same id gives nothing. A relocatable schema needs a path ("/a/b/"), a fixed one takes
-// none. Without $DBUS_SESSION_BUS_ADDRESS there is no session and nothing is read or written.
+// none. Without a session bus at $DBUS_SESSION_BUS_ADDRESS nothing is read or written.
 // Nothing here aborts or logs: every failure is an empty answer or false.
 namespace DesktopSettings {
 
