@@ -94,7 +94,7 @@ Dock::Kind resolve(Setting setting) {
     }
     if (SessionBus::hasOwner(QStringLiteral("net.launchpad.plank")) || !plankDocks().isEmpty())
         return Dock::Kind::Plank;
-    if (onGnome() && DesktopSettings::stringList(kGnomeFavourites))
+    if (onGnome() && DesktopSettings::declaresStringList(kGnomeFavourites))
         return Dock::Kind::Gnome;
     return Dock::Kind::Corvella;
 }

@@ -96,17 +96,13 @@ void keepWithBackend(GSettings* settings, GDBusConnection* bus) {
     g_object_unref(backend);
 }
 
-// The settings object of the key's schema at its path, when the schema declares the key with
-// that type.
-Settings open(const DesktopSettings::Key& key, const char* type) {
-    // Without a session there are no session settings; dconf would look for a bus to watch them
-    // (and might start one).
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return {};
+// The key's schema, when an installed schema declares the key with that type and the key's path
+// suits the schema.
+Schema declaring(const DesktopSettings::Key& key, const char* type) {
     const Source source = schemaSource();
     if (!source)
         return {};
-    const Schema schema(
+    Schema schema(
         g_settings_schema_source_lookup(source.get(), key.schema.toUtf8().constData(), TRUE));
     if (!schema)
         return {};
@@ -123,6 +119,20 @@ Settings open(const DesktopSettings::Key& key, const char* type) {
     if (fixedPath ? !(key.path.isEmpty() || key.path == QString::fromUtf8(fixedPath))
                   : !validPath(key.path))
         return {};
+    return schema;
+}
+
+// The settings object of the key's schema at its path, when the schema declares the key with
+// that type.
+Settings open(const DesktopSettings::Key& key, const char* type) {
+    // Without a session there are no session settings; dconf would look for a bus to watch them
+    // (and might start one).
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return {};
+    const Schema schema = declaring(key, type);
+    if (!schema)
+        return {};
+    const char* fixedPath = g_settings_schema_get_path(schema.get());
     const QByteArray path = key.path.toUtf8();
     // Not even read without a reachable bus: dconf would keep trying to reach it.
     const Connection bus = sharedBus();
@@ -144,6 +154,10 @@ Variant value(const DesktopSettings::Key& key, const char* type) {
 } // namespace
 
 namespace DesktopSettings {
+
+bool declaresStringList(const Key& key) {
+    return declaring(key, "as") != nullptr;
+}
 
 std::optional<QStringList> stringList(const Key& key) {
     const Variant list = value(key, "as");

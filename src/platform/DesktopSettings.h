@@ -19,6 +19,9 @@ struct Key {
     QString path;
 };
 
+// Whether an installed schema declares the key as a list of strings; no bus needed.
+bool declaresStringList(const Key& key);
+
 std::optional<QStringList> stringList(const Key& key);
 std::optional<QString> string(const Key& key);
 std::optional<int> integer(const Key& key);

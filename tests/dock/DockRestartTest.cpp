@@ -2,6 +2,7 @@
 // folded into few restarts, and never a signal to a process a left-over record names.
 #include "dock/MacDock.h"
 #include "dock/NullDock.h"
+#include "platform/AppBundle.h"
 #include "platform/DockProcess.h"
 #include "store/Store.h"
 #include "support/StandInDock.h"
@@ -70,6 +71,7 @@ TEST_F(DockRestartTest, AStoreWithoutADockNeitherWritesNorEndsTheDock) {
     StandInDock dock(home);
     const QString dockFile = home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist"));
     const QByteArray before = readAll(dockFile);
+    AppBundle::setMainExecutable(kCorvella);
     Store store;
     store.useDock(std::make_unique<NullDock>());
     const AppGroup group = store.create(QStringLiteral("Work"), {});

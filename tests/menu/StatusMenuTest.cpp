@@ -2,6 +2,7 @@
 // documents in a temporary home; its commands run through the menu's own entries.
 #include "menu/StatusMenu.h"
 
+#include "dock/DockChoice.h"
 #include "dock/DockPrefs.h"
 #include "launchers/Launchers.h"
 #include "menu/UpdateCheck.h"
@@ -11,6 +12,7 @@
 #include "model/Paths.h"
 #include "panel/PanelController.h"
 #include "platform/AppBundle.h"
+#include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
 
@@ -149,6 +151,11 @@ class StatusMenuTest : public testing::Test {
                               QStringLiteral("—")};
 };
 
+// The dock in use and the choices of dock, in a home where "auto" finds Corvella's own Dock.
+const QStringList docks{
+    QStringLiteral("Dock: Corvella Dock"), QStringLiteral("  Automatic (Corvella Dock) [x]"),
+    QStringLiteral("  Corvella Dock"), QStringLiteral("  Plank"), QStringLiteral("  GNOME Dash")};
+
 TEST_F(StatusMenuTest, NoGroupsNoPlusButtonNoDocuments) {
     StatusMenu menu(quietCheck());
     EXPECT_EQ(menu.symbol(), QStringLiteral("square.grid.2x2"));
@@ -158,9 +165,8 @@ TEST_F(StatusMenuTest, NoGroupsNoPlusButtonNoDocuments) {
                      QStringLiteral("—"), QStringLiteral("Mark Before Group Names"),
                      QStringLiteral("  No Mark [x]"), QStringLiteral("  \u25B8 Arrow"),
                      QStringLiteral("  \u2022 Dot"), QStringLiteral("  \u25C6 Diamond"),
-                     QStringLiteral("  \u2605 Star"), QStringLiteral("  \u2756 Cluster"),
-                     QStringLiteral("Put the + Button in the Dock")}) +
-            tail +
+                     QStringLiteral("  \u2605 Star"), QStringLiteral("  \u2756 Cluster")}) +
+            docks + QStringList({QStringLiteral("Put the + Button in the Dock")}) + tail +
             QStringList({QStringLiteral("Corvella 0.1.1 (off)"), QStringLiteral("Quit Corvella")}));
 }
 
@@ -201,7 +207,7 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
                      QStringLiteral("  \u25C6 Diamond"),
                      QStringLiteral("  \u2605 Star"),
                      QStringLiteral("  \u2756 Cluster")}) +
-        tail +
+        docks + tail +
         QStringList({QStringLiteral("Manual"), QStringLiteral("Guide for Your AI"),
                      QStringLiteral("Corvella 0.1.1 (off)"), QStringLiteral("Quit Corvella")});
     EXPECT_EQ(shown(menu), expected);
@@ -262,6 +268,29 @@ TEST_F(StatusMenuTest, PlusButtonGoesIntoTheDockOnce) {
         QFileInfo::exists(Launchers::newGroupURL() + QStringLiteral("/Contents/Info.plist")));
     menu.rebuild();
     EXPECT_FALSE(entry(*menu.menu(), QStringLiteral("Put the + Button in the Dock")));
+}
+
+TEST_F(StatusMenuTest, ChoosingADockMovesTheTilesAndNamesTheDockInUse) {
+    const AppGroup group = Store::shared().create(QStringLiteral("Work"), {});
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Dock: Corvella Dock > Plank"));
+    EXPECT_EQ(UserDefaults::string(DockChoice::key), QStringLiteral("plank"));
+    EXPECT_FALSE(DockPrefs::contains(GroupNames::bundleID(group.id)));
+    EXPECT_TRUE(QFileInfo::exists(home().file(QStringLiteral(".config/plank/dock1/launchers/") +
+                                              GroupNames::bundleID(group.id) +
+                                              QStringLiteral(".dockitem"))));
+    menu.rebuild();
+    EXPECT_TRUE(entry(*menu.menu(), QStringLiteral("Dock: Plank > Plank"))->isChecked());
+
+    choose(menu, QStringLiteral("Dock: Plank > Automatic (Plank)"));
+    EXPECT_EQ(UserDefaults::string(DockChoice::key), QStringLiteral("auto"));
+    choose(menu, QStringLiteral("Dock: Plank > Corvella Dock"));
+    EXPECT_TRUE(DockPrefs::contains(GroupNames::bundleID(group.id)));
+    EXPECT_EQ(
+        QDir(home().file(QStringLiteral(".config/plank/dock1/launchers"))).entryList(QDir::Files),
+        QStringList());
+    UserDefaults::setString(DockChoice::key, QStringLiteral("auto"));
+    QDir(home().file(QStringLiteral(".config/plank"))).removeRecursively();
 }
 
 TEST_F(StatusMenuTest, OpenGroupsFolderCreatesItWhenMissing) {

@@ -244,7 +244,8 @@ TEST_F(StoreTest, NameMarkMovesEveryLauncherAndLabelButNotTheFile) {
               QStringList({QStringLiteral("Safari"), QStringLiteral("\u2605 Work"),
                            QStringLiteral("\u2605 Play"), QStringLiteral("New Group")}));
     EXPECT_EQ(readAll(Paths::groupsFile()), file);
-    EXPECT_EQ(dockWrites.takeCount(), 2);
+    // Every tile in one write.
+    EXPECT_EQ(dockWrites.takeCount(), 1);
     store.setPrefix(QStringLiteral("\u2605 "));
     EXPECT_EQ(dockWrites.takeCount(), 0);
     store.setPrefix(QString());
