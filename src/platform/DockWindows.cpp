@@ -1,5 +1,6 @@
 #include "platform/DockWindows.h"
 
+#include "platform/QtDisplay.h"
 #include "platform/Screens.h"
 
 #include <QGuiApplication>
@@ -13,16 +14,6 @@
 #include <memory>
 
 namespace {
-
-// Asked of Qt's own connection to the display; nothing without an X display.
-xcb_connection_t* xConnection() {
-#if QT_CONFIG(xcb)
-    if (qGuiApp)
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            return x11->connection();
-#endif
-    return nullptr;
-}
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -101,7 +92,7 @@ Point fromRoot(double x, double y) {
 
 QList<Window> all() {
     QList<Window> docks;
-    xcb_connection_t* connection = xConnection();
+    xcb_connection_t* connection = QtDisplay::connection();
     if (!connection)
         return docks;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

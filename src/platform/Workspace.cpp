@@ -1,6 +1,7 @@
 #include "platform/Workspace.h"
 
 #include "platform/Plist.h"
+#include "platform/QtDisplay.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -22,17 +23,6 @@
 #include <memory>
 
 namespace {
-
-// The focus itself and the window manager's record of it are asked of Qt's own connection to
-// the display: our windows live there. Nothing without an X display.
-xcb_connection_t* xConnection() {
-#if QT_CONFIG(xcb)
-    if (qGuiApp)
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            return x11->connection();
-#endif
-    return nullptr;
-}
 
 template <typename Reply> using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
@@ -225,7 +215,7 @@ std::optional<QString> openApplication(const QString& bundlePath) {
 
 void activateProgram() {
     Remembered& state = remembered();
-    if (xcb_connection_t* connection = xConnection(); connection && !isProgramActive()) {
+    if (xcb_connection_t* connection = QtDisplay::connection(); connection && !isProgramActive()) {
         const xcb_window_t focus = focusedWindow(connection);
         if (focus != XCB_WINDOW_NONE && !ownWindows().contains(focus))
             state.previousFocus = focus;
@@ -255,7 +245,8 @@ void activateProgram() {
     // Qt asks with the time of the last event it saw, which the server ignores when another
     // program took the focus since; the program asks as the user would, now. A window shown
     // just above is mapped by then: these requests follow Qt's on the same connection.
-    if (xcb_connection_t* connection = xConnection(); connection && target->windowHandle()) {
+    if (xcb_connection_t* connection = QtDisplay::connection();
+        connection && target->windowHandle()) {
         const auto id = xcb_window_t(target->winId());
         if (focusable(connection, id))
             giveFocus(connection, id);
@@ -264,7 +255,7 @@ void activateProgram() {
 
 void hideProgram() {
     Remembered& state = remembered();
-    xcb_connection_t* connection = xConnection();
+    xcb_connection_t* connection = QtDisplay::connection();
     bool hadFocus = isProgramActive();
     if (connection && !hadFocus)
         hadFocus = ownWindows().contains(focusedWindow(connection));
