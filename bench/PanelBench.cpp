@@ -454,8 +454,9 @@ class Session {
                     window = QRect();
                 }
             }
+            // Plank slides its window in from the edge when it starts.
             if (hover.size() == 4 && hover[3].trimmed() == QLatin1String("true") &&
-                widest.isValid())
+                widest.isValid() && widest.bottom() == kHeight - 1)
                 return QPoint(hover[0].toInt(), widest.center().y());
         }
         return std::nullopt;

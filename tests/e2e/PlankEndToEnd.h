@@ -152,8 +152,10 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
         ASSERT_TRUE(plank.waitForStarted(5000));
         for (QDeadlineTimer deadline(20000);; QThread::msleep(50)) {
             ASSERT_TRUE(stillRunning(plank)) << "plank ended: " << plank.readAll().toStdString();
+            // Plank slides its window in from the edge when it starts.
             plankAtStart = plankWindow();
-            if (plankAtStart && persistentApplications().count(QStringLiteral("file://")) == 3)
+            if (plankAtStart && restsOnEdge(*plankAtStart) &&
+                persistentApplications().count(QStringLiteral("file://")) == 3)
                 break;
             ASSERT_FALSE(deadline.hasExpired()) << "plank never showed its pinned entries";
         }
@@ -237,6 +239,9 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
                 break;
         }
         return seen;
+    }
+    bool restsOnEdge(const QRect& window) const {
+        return horizontal() ? window.bottom() == kHeight - 1 : window.left() == 0;
     }
     int along(const QRect& window) const { return horizontal() ? window.width() : window.height(); }
 
