@@ -104,7 +104,7 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
         int status = -1;
         const QString said = output({QStringLiteral("--dock"), QStringLiteral("plank")}, &status);
         ASSERT_EQ(status, 0) << said.toStdString();
-        EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+        EXPECT_EQ(said, QStringLiteral("Dock: Plank\n"));
 
         startPlank();
     }
