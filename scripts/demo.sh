@@ -5,8 +5,22 @@
 # machine's installed desktop entries with its panel. Runs on the user's display when there is
 # one, else on a private Xvfb; saves a screenshot of each step and prints where, then ends
 # everything it started.
+#
+#   scripts/demo.sh           the story in the stand-in Dock
+#   scripts/demo.sh --plank   the same story in a real Plank (on a private session bus, its settings
+#                             in the throw-away home), and at the end its panel beside Plank at the
+#                             left
 set -euo pipefail
 cd "$(dirname "$0")/.."
+dock=corvella
+case "${1:-}" in
+"") ;;
+--plank) dock=plank ;;
+*)
+    echo "usage: $0 [--plank]" >&2
+    exit 2
+    ;;
+esac
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLA_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)" --target Corvella CorvellaLauncher codesign Dock dock-supervisor \
@@ -51,6 +65,11 @@ export QT_QPA_PLATFORM=xcb
 prefix=""
 [ "$dock" = plank ] && prefix="plank-"
 shot() {
+    # The pointer leaves Plank first, so Plank's tooltip of the icon is gone from the picture.
+    if [ "$dock" = plank ]; then
+        xdotool mousemove "$(($(xdotool getdisplaygeometry | cut -d' ' -f1) - 5))" 5
+        sleep 0.6
+    fi
     /usr/bin/python3 -c "from PIL import ImageGrab; ImageGrab.grab(xdisplay='$DISPLAY').save('$shots/$prefix$1.png')"
     echo "  screenshot: $shots/$prefix$1.png"
 }
