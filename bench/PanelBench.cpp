@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
+#include <QProcess>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
@@ -318,6 +319,9 @@ class Session {
     ~Session() {
         stop(program);
         stop(dock);
+        stop(plank);
+        // The bus last: dconf and what it started end with it.
+        stop(bus);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -385,6 +389,79 @@ class Session {
         return dock > 0;
     }
 
+    // A real Plank at the bottom on a private session bus, its settings in dconf in this home, and
+    // the program set to use it. Everything started from here on sees the system's data folder
+    // after the home's, as in a desktop session: Plank's schema and themes live there.
+    bool startPlank() {
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(file(QStringLiteral(".system-share")) +
+                                                   QStringLiteral(":/usr/local/share:/usr/share")));
+        const QString socket = file(QStringLiteral("bus"));
+        bus = spawn({"/usr/bin/dbus-daemon", "--session", "--nofork",
+                     "--address=unix:path=" + local(socket)});
+        if (bus <= 0 || !waitForFile(socket))
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
+        qputenv("GSETTINGS_BACKEND", "dconf");
+        // An intelligent hide would move the window away whenever a window touches it.
+        if (run({"/usr/bin/gsettings", "set",
+                 "net.launchpad.plank.dock.settings:/net/launchpad/plank/docks/dock1/", "hide-mode",
+                 "none"}) != 0 ||
+            output({QStringLiteral(CORVELLA_PROGRAM), QStringLiteral("--dock"),
+                    QStringLiteral("plank")})
+                .isEmpty())
+            return false;
+        plank = spawn({"/usr/bin/plank"}, {}, true);
+        return plank > 0;
+    }
+
+    // Where a hand clicks the icon of the desktop entry in Plank: the icon's centre along the
+    // dock as Plank tells it, the middle of Plank's window across it; once Plank shows it.
+    std::optional<QPoint> plankIcon(const QString& entry) const {
+        for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;
+             QThread::msleep(50)) {
+            const QStringList hover =
+                output({QStringLiteral("/usr/bin/gdbus"), QStringLiteral("call"),
+                        QStringLiteral("--session"), QStringLiteral("--dest"),
+                        QStringLiteral("net.launchpad.plank"), QStringLiteral("--object-path"),
+                        QStringLiteral("/net/launchpad/plank/dock1"), QStringLiteral("--method"),
+                        QStringLiteral("net.launchpad.plank.Items.GetHoverPosition"),
+                        QStringLiteral("file://") + entry})
+                    .remove(QLatin1Char('('))
+                    .remove(QLatin1Char(')'))
+                    .split(QStringLiteral(", "));
+            // "x=… y=… width=… height=…" of each of Plank's windows on screen: the dock's own
+            // window is the widest.
+            const QStringList windows =
+                output({QStringLiteral("/usr/bin/xdotool"), QStringLiteral("search"),
+                        QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                        QStringLiteral("plank"), QStringLiteral("getwindowgeometry"),
+                        QStringLiteral("--shell"), QStringLiteral("%@")})
+                    .split(QLatin1Char('\n'));
+            QRect widest;
+            QRect window;
+            for (const QString& line : windows) {
+                const QString value = line.section(QLatin1Char('='), 1);
+                if (line.startsWith(QLatin1String("X=")))
+                    window.moveLeft(value.toInt());
+                else if (line.startsWith(QLatin1String("Y=")))
+                    window.moveTop(value.toInt());
+                else if (line.startsWith(QLatin1String("WIDTH=")))
+                    window.setWidth(value.toInt());
+                else if (line.startsWith(QLatin1String("HEIGHT="))) {
+                    window.setHeight(value.toInt());
+                    if (window.width() > widest.width())
+                        widest = window;
+                    window = QRect();
+                }
+            }
+            // Plank slides its window in from the edge when it starts.
+            if (hover.size() == 4 && hover[3].trimmed() == QLatin1String("true") &&
+                widest.isValid() && widest.bottom() == kHeight - 1)
+                return QPoint(hover[0].toInt(), widest.center().y());
+        }
+        return std::nullopt;
+    }
+
     // Records in the program's defaults that its first run is done, so it shows no new-group
     // form of its own when it starts.
     bool markFirstRunDone() const {
@@ -410,6 +487,15 @@ class Session {
         defaults.close();
         program = spawn({CORVELLA_PROGRAM});
         return program > 0 && waitForFile(QString::fromStdString(programSocket()));
+    }
+
+    // A command's standard output; empty when it failed.
+    static QString output(const QStringList& command) {
+        QProcess process;
+        process.start(command.first(), command.mid(1));
+        if (!process.waitForFinished(kTimeoutMs) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
     bool xdotool(const std::vector<std::string>& args) const {
@@ -446,6 +532,8 @@ class Session {
     QString runtime;
     pid_t program = -1;
     pid_t dock = -1;
+    pid_t bus = -1;
+    pid_t plank = -1;
 };
 
 // Starts the command and returns the seconds until a window of `owner` is mapped, or -1.
@@ -602,6 +690,43 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelShowAgainstFloor)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// A click on a group's icon in a dock until the panel is mapped, once an iteration, beside the
+// floor of the benchmark above measured in the same iterations, as "<name>_ms", "floor_ms" and
+// "ratio". The click is the X server's fake input, as xdotool's; each is timed from the fake
+// press to the panel's map, then the panel is closed.
+void clickUntilPanel(benchmark::State& state, Session& session, QPoint icon, const char* name) {
+    xcb_window_t window = 0;
+    const auto click = [&] {
+        session.x().drain();
+        const auto start = Clock::now();
+        session.x().click(icon);
+        const std::optional<xcb_window_t> mapped = session.x().waitForMap(session.programPid());
+        const auto end = Clock::now();
+        if (!mapped)
+            return -1.0;
+        window = *mapped;
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        return session.closePanel(window) ? seconds : -1.0;
+    };
+    if (click() < 0) {
+        state.SkipWithError("a click on the icon did not show the panel");
+        return;
+    }
+    Floor floor(session, session.x().size(window));
+    if (!floor.ready()) {
+        state.SkipWithError("the floor's receiver did not listen");
+        return;
+    }
+    const std::string url = showUrl(icon.x(), icon.y(), session.groups()[QStringLiteral("Work")]);
+    measureAgainstFloor(
+        state, name, click,
+        [&] {
+            return floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
+        },
+        "a window was not shown and closed");
+    state.counters["escape_misses"] = session.escapeMisses;
+}
+
 // A click on a group's tile in the stand-in Dock until the panel is mapped: the Dock starts the
 // group's launcher, which hands the show to the running program. Beside it, the floor of the
 // benchmark above, measured in the same iterations.
@@ -621,39 +746,35 @@ void BM_DockClickToPanel(benchmark::State& state) {
         state.SkipWithError("the Dock did not show the group's tile");
         return;
     }
-    // Each click is timed from the fake press to the panel's map, then the panel is closed.
-    xcb_window_t window = 0;
-    const auto click = [&] {
-        session.x().drain();
-        const auto start = Clock::now();
-        session.x().click(*tile);
-        const std::optional<xcb_window_t> mapped = session.x().waitForMap(session.programPid());
-        const auto end = Clock::now();
-        if (!mapped)
-            return -1.0;
-        window = *mapped;
-        const double seconds = std::chrono::duration<double>(end - start).count();
-        return session.closePanel(window) ? seconds : -1.0;
-    };
-    if (click() < 0) {
-        state.SkipWithError("a click on the tile did not show the panel");
-        return;
-    }
-    Floor floor(session, session.x().size(window));
-    if (!floor.ready()) {
-        state.SkipWithError("the floor's receiver did not listen");
-        return;
-    }
-    const std::string url = showUrl(tile->x(), tile->y(), session.groups()[QStringLiteral("Work")]);
-    measureAgainstFloor(
-        state, "dock_click", click,
-        [&] {
-            return floor.measure({CORVELLA_FLOOR_SENDER, floor.socket, url});
-        },
-        "a window was not shown and closed");
-    state.counters["escape_misses"] = session.escapeMisses;
+    clickUntilPanel(state, session, *tile, "dock_click");
 }
 BENCHMARK(BM_DockClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+// The same click on the group's icon in a real Plank at the bottom of the screen; run beside the
+// one above (--benchmark_filter='ClickToPanel') for the stand-in Dock's figure in the same run.
+void BM_PlankClickToPanel(benchmark::State& state) {
+    Session session;
+    if (!session.ready() || !QFileInfo::exists(QStringLiteral("/usr/bin/plank")) ||
+        !session.startPlank()) {
+        state.SkipWithError("no private X server, or Plank or its bus did not start");
+        return;
+    }
+    const QString app = session.makeApp(QStringLiteral("Editor"), 0);
+    if (!session.create(QStringLiteral("Work"), {app}) || !session.start()) {
+        state.SkipWithError("could not create the group or start the program");
+        return;
+    }
+    const QString entry =
+        session.file(QStringLiteral(".local/share/applications/com.qorm.corvella.group.%1.desktop")
+                         .arg(session.groups()[QStringLiteral("Work")]));
+    const std::optional<QPoint> icon = session.plankIcon(entry);
+    if (!icon) {
+        state.SkipWithError("Plank did not show the group's icon");
+        return;
+    }
+    clickUntilPanel(state, session, *icon, "plank_click");
+}
+BENCHMARK(BM_PlankClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 
 // A click on a desktop entry's tile in the group's panel until the entry's program runs (its
 // first write to a FIFO), against the floor: posix_spawn of the same command until the same

@@ -79,10 +79,21 @@ bool XWindows::connected() const {
 }
 
 QList<QRect> XWindows::mappedWindowsOf(qint64 pid) const {
+    return mappedWindows(pid, {});
+}
+
+std::optional<QRect> XWindows::dockWindowOf(qint64 pid) const {
+    const QList<QRect> docks = mappedWindows(pid, QByteArrayLiteral("_NET_WM_WINDOW_TYPE_DOCK"));
+    return docks.size() == 1 ? std::optional(docks.first()) : std::nullopt;
+}
+
+QList<QRect> XWindows::mappedWindows(qint64 pid, const QByteArray& type) const {
     QList<QRect> found;
     if (!connected())
         return found;
     xcb_connection_t* c = connection->xcb;
+    const xcb_atom_t typeAtom = connection->atom(QByteArrayLiteral("_NET_WM_WINDOW_TYPE"));
+    const xcb_atom_t wanted = type.isEmpty() ? xcb_atom_t(XCB_ATOM_NONE) : connection->atom(type);
     // The top-level windows of programs: children of the root, or under a window manager the
     // windows inside its frames (which carry no process id of their own). A program's window
     // is not searched further, so a window embedded in another program's is not its top level.
@@ -97,6 +108,15 @@ QList<QRect> XWindows::mappedWindowsOf(qint64 pid) const {
         if (owner->size() != 4 || *reinterpret_cast<const uint32_t*>(owner->constData()) != pid ||
             !connection->viewable(window))
             continue;
+        if (!type.isEmpty()) {
+            const QByteArray types = connection->property(window, typeAtom).value_or(QByteArray());
+            bool typed = false;
+            for (qsizetype at = 0; at + 4 <= types.size(); at += 4)
+                typed =
+                    typed || *reinterpret_cast<const uint32_t*>(types.constData() + at) == wanted;
+            if (!typed)
+                continue;
+        }
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
         xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(

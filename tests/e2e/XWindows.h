@@ -19,6 +19,9 @@ class XWindows {
 
     bool connected() const;
     QList<QRect> mappedWindowsOf(qint64 pid) const;
+    // The process's one mapped window of type _NET_WM_WINDOW_TYPE_DOCK (a dock's own window, not
+    // its tooltips).
+    std::optional<QRect> dockWindowOf(qint64 pid) const;
     // Polls until the process has exactly one mapped window, or the time runs out.
     std::optional<QRect> waitForWindowOf(qint64 pid, int timeoutMs = 5000) const;
     // Polls until a window of the process is shown inside another program's window (a status
@@ -47,6 +50,8 @@ class XWindows {
     QImage grab() const;
 
   private:
+    // The mapped top-level windows of the process; with a type, only those of that window type.
+    QList<QRect> mappedWindows(qint64 pid, const QByteArray& type) const;
     QByteArray findProperty(std::optional<qint64> pid, const QString& name,
                             bool viewableOnly = false) const;
 
