@@ -69,15 +69,18 @@ Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int m
     const bool clearOfDock = dock.autohide || dock.magnification;
     const Side side =
         dock.orientation.isEmpty() ? nearestSide(F, anchor) : sideOf(dock.orientation);
-    // How far from the screen edge the dock reaches: its window when it has one, else its
+    // How far from the screen edge the dock reaches: its window when it has one (as far as the
+    // window reaches once it rests on the edge: a hidden one waits off screen), else its
     // settings when it hides or magnifies, else nothing beyond the visible frame. Without an edge
     // from the dock, the icon under the pointer.
     const Rect window = dock.window.value_or(Rect{});
-    const auto past = [&](double screenEdge, double pointer, double windowEdge, double direction) {
+    const auto past = [&](double screenEdge, double pointer, double windowEdge, double thickness,
+                          double direction) {
         if (dock.orientation.isEmpty())
             return pointer + direction * dock.tileSize / 2;
         if (dock.window)
-            return windowEdge;
+            return direction > 0 ? std::max(windowEdge, screenEdge + thickness)
+                                 : std::min(windowEdge, screenEdge - thickness);
         return clearOfDock ? screenEdge + direction * reach : screenEdge;
     };
 
@@ -85,25 +88,29 @@ Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int m
     double y = 0;
     switch (side) {
     case Side::Left: {
-        const double edge = std::max(V.minX(), past(F.minX(), anchor.x, window.maxX(), 1));
+        const double edge =
+            std::max(V.minX(), past(F.minX(), anchor.x, window.maxX(), window.width, 1));
         x = edge + kGap;
         y = anchor.y - H / 2;
         break;
     }
     case Side::Right: {
-        const double edge = std::min(V.maxX(), past(F.maxX(), anchor.x, window.minX(), -1));
+        const double edge =
+            std::min(V.maxX(), past(F.maxX(), anchor.x, window.minX(), window.width, -1));
         x = edge - kGap - W;
         y = anchor.y - H / 2;
         break;
     }
     case Side::Top: {
-        const double edge = std::min(V.maxY(), past(F.maxY(), anchor.y, window.minY(), -1));
+        const double edge =
+            std::min(V.maxY(), past(F.maxY(), anchor.y, window.minY(), window.height, -1));
         x = anchor.x - W / 2;
         y = edge - kGap - H;
         break;
     }
     case Side::Bottom: {
-        const double edge = std::max(V.minY(), past(F.minY(), anchor.y, window.maxY(), 1));
+        const double edge =
+            std::max(V.minY(), past(F.minY(), anchor.y, window.maxY(), window.height, 1));
         x = anchor.x - W / 2;
         y = edge + kGap;
         break;
