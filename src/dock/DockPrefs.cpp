@@ -186,15 +186,6 @@ std::optional<uint32_t> firstWith(const Plist& list, const QString& id) {
 }
 } // namespace
 
-void update(const QString& id, const QString& path, const QString& label) {
-    const TilesChange change;
-    Plist list = tiles();
-    if (const auto index = firstWith(list, id)) {
-        retarget(at(list, *index), path, label);
-        writeTiles(std::move(list));
-    }
-}
-
 bool updateIfStale(const QList<DockTile>& wanted) {
     const TilesChange change;
     Plist list = tiles();

@@ -28,10 +28,10 @@ QString folderURLString(const QString& path);
 bool contains(const QString& bundleID);
 void insert(const QString& path, const QString& label, const QString& bundleID,
             const std::optional<QString>& before);
-void update(const QString& bundleID, const QString& path, const QString& label);
 
-// Updates the first tile of each bundle, as update does, only when it points at another path or
-// carries another label, all in one write; true when any changed. A missing tile stays missing.
+// Points the first tile of each bundle at its path and label (dropping what described the old
+// file) when it points at another path or carries another label, all in one write; true when
+// any changed. A missing tile stays missing.
 bool updateIfStale(const QList<DockTile>& tiles);
 bool remove(const QString& bundleID);
 int remove(const QSet<QString>& paths);

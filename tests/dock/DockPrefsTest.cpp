@@ -105,8 +105,8 @@ TEST_F(DockPrefsTest, UpdateReplacesLocationAndLabelAndDropsOnlyBookAndModDate) 
     PlistNode::setMember(data, "dock-extra", Plist::boolean(false));
     PlistNode::setMember(old.get(), "GUID", Plist::integer(12345));
     writeDock({old});
-    DockPrefs::update(QStringLiteral("g"), QStringLiteral("/New Name.app"),
-                      QStringLiteral("New Name"));
+    EXPECT_TRUE(DockPrefs::updateIfStale(
+        {{QStringLiteral("g"), QStringLiteral("/New Name.app"), QStringLiteral("New Name")}}));
 
     Plist expected = tile(QStringLiteral("/New Name.app"), QStringLiteral("g"));
     const plist_t expectedData = PlistNode::member(expected.get(), "tile-data");
@@ -122,7 +122,8 @@ TEST_F(DockPrefsTest, UpdateReplacesLocationAndLabelAndDropsOnlyBookAndModDate) 
 TEST_F(DockPrefsTest, UpdateOrRemoveOfAnAbsentIdWritesNothing) {
     writeDock({tile(QStringLiteral("/A.app"), QStringLiteral("a"))});
     WriteWatch writes(dockFile());
-    DockPrefs::update(QStringLiteral("zzz"), QStringLiteral("/Z.app"), QStringLiteral("Z"));
+    EXPECT_FALSE(DockPrefs::updateIfStale(
+        {{QStringLiteral("zzz"), QStringLiteral("/Z.app"), QStringLiteral("Z")}}));
     DockPrefs::remove(QStringLiteral("zzz"));
     EXPECT_EQ(DockPrefs::remove(QSet<QString>{QStringLiteral("/Z.app")}), 0);
     EXPECT_EQ(writes.takeCount(), 0);

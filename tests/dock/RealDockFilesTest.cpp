@@ -64,8 +64,9 @@ TEST_P(RealDockFiles, InsertUpdateRemoveKeepEverythingElse) {
     EXPECT_EQ(compareWithPlistlib(original, dockFile(), QStringLiteral("inserted")),
               QStringLiteral("same"));
 
-    DockPrefs::update(id, QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"),
-                      QStringLiteral("Play"));
+    DockPrefs::updateIfStale(
+        {{id, QStringLiteral("/Users/me/Applications/Corvella/Groups/Play.app"),
+          QStringLiteral("Play")}});
     const Plist tiles = DockPrefs::tiles();
     const plist_t last = plist_array_get_item(tiles.get(), plist_array_get_size(tiles.get()) - 1);
     EXPECT_EQ(DockPrefs::path(last),

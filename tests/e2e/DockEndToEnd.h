@@ -45,19 +45,9 @@ class ThroughTheDock : public PanelEndToEnd, public ::testing::WithParamInterfac
         if (GetParam().windowManager == QLatin1String("openbox")) {
             if (!QFileInfo::exists(QStringLiteral("/usr/bin/openbox")))
                 GTEST_SKIP() << "openbox is not installed";
-            windowManager.setProcessEnvironment(thirdPartyEnvironment(environment));
-            // It says why it ends on its standard output.
-            windowManager.setProcessChannelMode(QProcess::MergedChannels);
-            windowManager.start(QStringLiteral("/usr/bin/openbox"),
-                                {QStringLiteral("--sm-disable")});
-            ASSERT_TRUE(windowManager.waitForStarted(5000));
-            for (QDeadlineTimer deadline(10000);
-                 windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
-                 QThread::msleep(20)) {
-                ASSERT_TRUE(stillRunning(windowManager))
-                    << "openbox ended: " << windowManager.readAll().toStdString();
-                ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
-            }
+            startOpenbox(windowManager);
+            if (HasFatalFailure())
+                return;
         }
         if (GetParam().orientation != QLatin1String("bottom")) {
             PreferencesDomain& dock = PreferencesDomain::named(DockPrefs::domain);

@@ -94,6 +94,22 @@ class PanelEndToEnd : public ::testing::Test {
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // Starts openbox in `process` and waits until it manages the screen.
+    void startOpenbox(QProcess& process) {
+        process.setProcessEnvironment(thirdPartyEnvironment(environment));
+        // It says why it ends on its standard output.
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("/usr/bin/openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        for (QDeadlineTimer deadline(10000);
+             windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
+             QThread::msleep(20)) {
+            ASSERT_TRUE(stillRunning(process))
+                << "openbox ended: " << process.readAll().toStdString();
+            ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
+        }
+    }
+
     void deliver(const QString& url) { EXPECT_EQ(run({url}), 0) << url.toStdString(); }
 
     void xdotool(const QStringList& args) {

@@ -76,7 +76,7 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
         startBus();
         if (HasFatalFailure())
             return;
-        startWindowManager();
+        startOpenbox(windowManager);
         if (HasFatalFailure())
             return;
 
@@ -125,20 +125,6 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                            QStringLiteral("unix:path=") + socket);
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-    }
-
-    void startWindowManager() {
-        windowManager.setProcessEnvironment(thirdPartyEnvironment(environment));
-        windowManager.setProcessChannelMode(QProcess::MergedChannels);
-        windowManager.start(QStringLiteral("/usr/bin/openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted(5000));
-        for (QDeadlineTimer deadline(10000);
-             windows->propertyOfAnyWindow(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty();
-             QThread::msleep(20)) {
-            ASSERT_TRUE(stillRunning(windowManager))
-                << "openbox ended: " << windowManager.readAll().toStdString();
-            ASSERT_FALSE(deadline.hasExpired()) << "openbox never took the screen";
-        }
     }
 
     // Plank, with its window on screen and the pinned entries in it.

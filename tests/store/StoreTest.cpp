@@ -570,8 +570,9 @@ TEST_F(StoreTest, ReconcileUpdatesAStaleTileButAddsNoMissingOne) {
     const AppGroup undocked = store.create(QStringLiteral("Play"), {appB});
     DockPrefs::remove(GroupNames::bundleID(undocked.id));
     // A rename killed after its save and before its Dock write.
-    DockPrefs::update(GroupNames::bundleID(docked.id),
-                      GroupNames::launcherPath(QStringLiteral("Old")), QStringLiteral("Old"));
+    DockPrefs::updateIfStale(
+        {{GroupNames::bundleID(docked.id), GroupNames::launcherPath(QStringLiteral("Old")),
+          QStringLiteral("Old")}});
     WriteWatch dockWrites(dockFile());
     store.reconcile();
     EXPECT_EQ(dockWrites.takeCount(), 1);
