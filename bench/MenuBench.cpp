@@ -194,11 +194,13 @@ void BM_OpenStatusMenu(benchmark::State& state) {
     StatusMenu status(
         std::make_unique<UpdateCheck>(QUrl(QStringLiteral("http://127.0.0.1:9/feed.json")), 200));
     QMenu& menu = *status.menu();
+    state.counters["rss_before_MB"] = statusMegabytes("VmRSS:");
     const QPoint at = QGuiApplication::primaryScreen()->availableGeometry().topRight();
     if (open(menu, at) < 0) { // the first opening draws what later ones may keep
         state.SkipWithError("the menu never showed");
         return;
     }
+    state.counters["rss_first_MB"] = statusMegabytes("VmRSS:");
     FloorMenu floor(listedGroups(menu));
     open(floor.menu, at);
     if (!measureAgainstFloor(

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,6 +36,9 @@ class Dock {
 
     // Whether the dock holds a tile of that bundle.
     virtual bool contains(const QString& bundleID) const = 0;
+    // Those of these bundles the dock holds a tile of, answered as contains answers each, from
+    // one read of the dock: for a caller asking about many at once.
+    virtual QSet<QString> held(const QStringList& bundleIDs) const = 0;
 
     // Puts the bundle's tile just before the tile of the bundle `before`, or at the end when
     // that is not in the dock; a tile of that bundle already there moves.

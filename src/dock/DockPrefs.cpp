@@ -18,8 +18,11 @@ PreferencesDomain& dockDomain() {
     return prefs;
 }
 
-Plist setting(const char* key) {
-    return dockDomain().copyValue(QString::fromLatin1(key));
+// The tiles as last read, borrowed from the domain (no copy): valid until its next
+// synchronisation. Null when missing or not an array.
+plist_t storedTiles() {
+    const plist_t value = dockDomain().value(kPersistentApps);
+    return value && plist_get_node_type(value) == PLIST_ARRAY ? value : nullptr;
 }
 
 // One read → change → write of the tiles: the file is read and written again within one hold of
@@ -38,12 +41,18 @@ void writeTiles(Plist tiles) {
     prefs.synchronize();
 }
 
+uint32_t count(plist_t array) {
+    return array ? plist_array_get_size(array) : 0;
+}
 uint32_t count(const Plist& array) {
-    return plist_array_get_size(array.get());
+    return count(array.get());
 }
 
+plist_t at(plist_t array, uint32_t index) {
+    return plist_array_get_item(array, index);
+}
 plist_t at(const Plist& array, uint32_t index) {
-    return plist_array_get_item(array.get(), index);
+    return at(array.get(), index);
 }
 
 // Removes every element the predicate picks, from the back so indexes stay valid.
@@ -63,10 +72,10 @@ bool hasBundleID(plist_t tile, const QString& bundleID) {
     return found && *found == bundleID;
 }
 
-std::optional<bool> numberAsBoolean(const Plist& value) {
-    if (auto flag = PlistNode::boolean(value.get()))
+std::optional<bool> numberAsBoolean(plist_t value) {
+    if (auto flag = PlistNode::boolean(value))
         return flag;
-    if (auto number = PlistNode::number(value.get()))
+    if (auto number = PlistNode::number(value))
         return *number != 0;
     return std::nullopt;
 }
@@ -137,12 +146,23 @@ Plist makeTile(const QString& path, const QString& label, const QString& bundleI
 }
 
 bool contains(const QString& id) {
-    const Plist list = tiles();
+    const plist_t list = storedTiles();
     for (uint32_t i = 0; i < count(list); ++i) {
         if (hasBundleID(at(list, i), id))
             return true;
     }
     return false;
+}
+
+QSet<QString> held(const QStringList& ids) {
+    const QSet<QString> asked(ids.begin(), ids.end());
+    const plist_t list = storedTiles();
+    QSet<QString> found;
+    for (uint32_t i = 0; i < count(list); ++i) {
+        if (const auto id = bundleID(at(list, i)); id && asked.contains(*id))
+            found.insert(*id);
+    }
+    return found;
 }
 
 void insert(const QString& path, const QString& label, const QString& id,
@@ -229,7 +249,7 @@ int remove(const QSet<QString>& paths) {
 }
 
 QList<DockApp> pinnedApps() {
-    const Plist list = tiles();
+    const plist_t list = storedTiles();
     QList<DockApp> apps;
     for (uint32_t i = 0; i < count(list); ++i) {
         const plist_t tile = at(list, i);
@@ -253,20 +273,32 @@ QList<DockApp> pinnedApps() {
     return apps;
 }
 
+Settings settings() {
+    const PreferencesDomain& prefs = dockDomain();
+    const auto read = [&](const char* key) { return prefs.value(QString::fromLatin1(key)); };
+    Settings found;
+    found.tileSize = PlistNode::number(read("tilesize")).value_or(48);
+    found.magnification = numberAsBoolean(read("magnification")).value_or(false);
+    found.largeSize = PlistNode::number(read("largesize")).value_or(128);
+    found.autohide = numberAsBoolean(read("autohide")).value_or(false);
+    found.orientation = PlistNode::string(read("orientation")).value_or(QStringLiteral("bottom"));
+    return found;
+}
+
 double tileSize() {
-    return PlistNode::number(setting("tilesize").get()).value_or(48);
+    return settings().tileSize;
 }
 bool magnification() {
-    return numberAsBoolean(setting("magnification")).value_or(false);
+    return settings().magnification;
 }
 double largeSize() {
-    return PlistNode::number(setting("largesize").get()).value_or(128);
+    return settings().largeSize;
 }
 bool autohide() {
-    return numberAsBoolean(setting("autohide")).value_or(false);
+    return settings().autohide;
 }
 QString orientation() {
-    return PlistNode::string(setting("orientation").get()).value_or(QStringLiteral("bottom"));
+    return settings().orientation;
 }
 
 } // namespace DockPrefs

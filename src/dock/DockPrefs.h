@@ -7,12 +7,15 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // The Dock's own preferences (domain "com.apple.dock"): its app tiles under "persistent-apps"
 // and its size and position settings. Every read sees the stored preferences afresh; bundle
-// identifiers and paths are compared exactly. Each change is one read and one write of the file.
+// identifiers and paths are compared exactly. A read stats the file and parses it again only when
+// its stamp changed; lookups borrow the parsed copy. Each change is one read and one write of the
+// file.
 namespace DockPrefs {
 
 inline const QString domain = QStringLiteral("com.apple.dock");
@@ -26,6 +29,8 @@ Plist makeTile(const QString& path, const QString& label, const QString& bundleI
 QString folderURLString(const QString& path);
 
 bool contains(const QString& bundleID);
+// Those of these bundles that have a tile, from one read.
+QSet<QString> held(const QStringList& bundleIDs);
 void insert(const QString& path, const QString& label, const QString& bundleID,
             const std::optional<QString>& before);
 
@@ -36,6 +41,16 @@ bool updateIfStale(const QList<DockTile>& tiles);
 bool remove(const QString& bundleID);
 int remove(const QSet<QString>& paths);
 QList<DockApp> pinnedApps();
+
+// The size and position settings, with their defaults, from one read of the file.
+struct Settings {
+    double tileSize = 48;
+    bool magnification = false;
+    double largeSize = 128;
+    bool autohide = false;
+    QString orientation = QStringLiteral("bottom");
+};
+Settings settings();
 
 double tileSize();
 bool magnification();

@@ -28,6 +28,17 @@ bool GnomeDock::contains(const QString& bundleID) const {
         .contains(idOf(bundleID));
 }
 
+QSet<QString> GnomeDock::held(const QStringList& bundleIDs) const {
+    const QStringList stored = DesktopSettings::stringList(favourites()).value_or(QStringList());
+    const QSet<QString> ids(stored.begin(), stored.end());
+    QSet<QString> found;
+    for (const QString& bundleID : bundleIDs) {
+        if (ids.contains(idOf(bundleID)))
+            found.insert(bundleID);
+    }
+    return found;
+}
+
 void GnomeDock::insert(const DockTile& tile, const std::optional<QString>& before) {
     const auto stored = DesktopSettings::stringList(favourites());
     if (!stored)

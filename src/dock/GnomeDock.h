@@ -9,6 +9,7 @@ class GnomeDock : public Dock {
   public:
     Kind kind() const override { return Kind::Gnome; }
     bool contains(const QString& bundleID) const override;
+    QSet<QString> held(const QStringList& bundleIDs) const override;
     void insert(const DockTile& tile, const std::optional<QString>& before) override;
     bool refresh(const QList<DockTile>& tiles) override;
     bool remove(const QString& bundleID) override;

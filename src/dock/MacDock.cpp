@@ -17,6 +17,10 @@ bool MacDock::contains(const QString& bundleID) const {
     return DockPrefs::contains(bundleID);
 }
 
+QSet<QString> MacDock::held(const QStringList& bundleIDs) const {
+    return DockPrefs::held(bundleIDs);
+}
+
 void MacDock::insert(const DockTile& tile, const std::optional<QString>& before) {
     DockPrefs::insert(tile.path, tile.label, tile.bundleID, before);
 }
@@ -47,13 +51,14 @@ void MacDock::showChangesNow() {
 }
 
 DockGeometry MacDock::geometry() const {
+    const DockPrefs::Settings settings = DockPrefs::settings();
     DockGeometry geometry;
-    geometry.tileSize = DockPrefs::tileSize();
-    geometry.magnification = DockPrefs::magnification();
-    geometry.largeSize = DockPrefs::largeSize();
-    geometry.autohide = DockPrefs::autohide();
+    geometry.tileSize = settings.tileSize;
+    geometry.magnification = settings.magnification;
+    geometry.largeSize = settings.largeSize;
+    geometry.autohide = settings.autohide;
     // The Dock lies along the bottom unless it says left or right.
-    const QString orientation = DockPrefs::orientation();
+    const QString& orientation = settings.orientation;
     if (orientation == QLatin1String("left") || orientation == QLatin1String("right"))
         geometry.orientation = orientation;
     return geometry;

@@ -13,6 +13,7 @@ class MacDock : public Dock {
 
     Kind kind() const override { return Kind::Corvella; }
     bool contains(const QString& bundleID) const override;
+    QSet<QString> held(const QStringList& bundleIDs) const override;
     void insert(const DockTile& tile, const std::optional<QString>& before) override;
     bool refresh(const QList<DockTile>& tiles) override;
     bool remove(const QString& bundleID) override;

@@ -8,6 +8,7 @@ class NullDock : public Dock {
   public:
     Kind kind() const override { return Kind::None; }
     bool contains(const QString&) const override { return false; }
+    QSet<QString> held(const QStringList&) const override { return {}; }
     void insert(const DockTile&, const std::optional<QString>&) override {}
     bool refresh(const QList<DockTile>&) override { return false; }
     bool remove(const QString&) override { return false; }

@@ -175,6 +175,30 @@ bool PlankDock::contains(const QString& bundleID) const {
                        [&](const Item& item) { return item.isTileOf(bundleID); });
 }
 
+QSet<QString> PlankDock::held(const QStringList& bundleIDs) const {
+    const QSet<QString> asked(bundleIDs.begin(), bundleIDs.end());
+    const QString entries = DesktopEntry::dataHome() + QStringLiteral("/applications/");
+    const QString entrySuffix = QStringLiteral(".desktop");
+    QSet<QString> found;
+    // Each item is the tile of at most two bundles (isTileOf's two ways): the one whose entry it
+    // names, and the one its file is named after.
+    for (const Item& item : items()) {
+        const QString& launcher = item.launcherPath;
+        if (launcher.startsWith(entries) && launcher.endsWith(entrySuffix)) {
+            const QString named =
+                launcher.mid(entries.size(), launcher.size() - entries.size() - entrySuffix.size());
+            if (asked.contains(named) && launcher == entryPath(named))
+                found.insert(named);
+        }
+        if (item.name.endsWith(kItemSuffix)) {
+            const QString own = item.name.chopped(kItemSuffix.size());
+            if (asked.contains(own) && item.isTileOf(own))
+                found.insert(own);
+        }
+    }
+    return found;
+}
+
 void PlankDock::insert(const DockTile& tile, const std::optional<QString>& before) {
     const QString folder = launchersFolder();
     if (folder.isEmpty())

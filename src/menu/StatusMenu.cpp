@@ -2,7 +2,6 @@
 
 #include "dock/DockChoice.h"
 
-#include "launchers/IconRenderer.h"
 #include "launchers/Launchers.h"
 #include "menu/AppInfo.h"
 #include "menu/Docs.h"
@@ -161,13 +160,27 @@ QAction* StatusMenu::heading(QMenu* menu, const QString& title) {
     return entry;
 }
 
-QMenu* StatusMenu::groupMenu(const AppGroup& group, QMenu* parent) {
-    auto* commands = new QMenu(group.name, parent);
-    commands->setStyle(menuStyle());
-    commands->menuAction()->setIcon(
-        QIcon(QPixmap::fromImage(IconRenderer::groupIcon(group.apps, 64))));
+QMenu* StatusMenu::groupMenu(const AppGroup& group, bool docked) {
+    GroupEntry& entry = entries[group.id];
+    if (!entry.commands) {
+        // Kept from one opening to the next (the menus of the groups' entries are the most of the
+        // menu); owned here rather than by the menu, which empties and refills around them.
+        entry.commands = std::make_unique<QMenu>(group.name);
+        entry.commands->setStyle(menuStyle());
+    } else if (entry.name != group.name) {
+        entry.commands->setTitle(group.name);
+    }
+    entry.name = group.name;
+    const QIcon icon = icons.icon(group.id);
+    if (entry.commands->menuAction()->icon().cacheKey() != icon.cacheKey())
+        entry.commands->menuAction()->setIcon(icon);
+    if (entry.docked == docked && !entry.commands->isEmpty())
+        return entry.commands.get();
+    entry.docked = docked;
+    QMenu* commands = entry.commands.get();
+    commands->clear();
     action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
-    if (Store::shared().dock().contains(GroupNames::bundleID(group.id)))
+    if (docked)
         heading(commands, QStringLiteral("In the Dock"));
     else
         action(commands, QStringLiteral("Put Back in the Dock"), &StatusMenu::putInDock, group.id);
@@ -193,14 +206,31 @@ int StatusMenu::menuHeightLimit() const {
     return screen->availableGeometry().height() - 2 * frame;
 }
 
-void StatusMenu::addGroups(const QList<AppGroup>& groups, QAction* before) {
+void StatusMenu::addGroups(const QList<AppGroup>& groups, const QSet<QString>& docked,
+                           QAction* before) {
+    // The entries of groups that are gone go, after the commands chosen from them have run.
+    QSet<QString> current;
+    current.reserve(groups.size());
+    for (const AppGroup& group : groups)
+        current.insert(group.id);
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (current.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second.commands.release()->deleteLater();
+        it = entries.erase(it);
+    }
     if (groups.isEmpty())
         return;
     // The menu stays one column inside the screen with every command in it: the groups that fit
     // above the commands are listed here, the rest in "More Groups" (no taller than a group's
     // entry), which scrolls.
     QMenu* menu = trayMenu.get();
-    QAction* first = menu->insertMenu(before, groupMenu(groups.first(), menu));
+    const auto isDocked = [&](const AppGroup& group) {
+        return docked.contains(GroupNames::bundleID(group.id));
+    };
+    QAction* first = menu->insertMenu(before, groupMenu(groups.first(), isDocked(groups.first())));
     const int entryHeight = menu->actionGeometry(first).height();
     const int used = menu->sizeHint().height();
     const int limit = menuHeightLimit();
@@ -208,23 +238,37 @@ void StatusMenu::addGroups(const QList<AppGroup>& groups, QAction* before) {
     if (entryHeight > 0 && used + (groups.size() - 1) * entryHeight > limit)
         shown = std::max(kFewestGroupsShown, 1 + (limit - used - entryHeight) / entryHeight);
     for (qsizetype index = 1; index < shown; ++index)
-        menu->insertMenu(before, groupMenu(groups[index], menu));
+        menu->insertMenu(before, groupMenu(groups[index], isDocked(groups[index])));
     if (shown == groups.size())
         return;
     auto* more = new QMenu(QStringLiteral("More Groups"), menu);
     more->setStyle(menuStyle());
     for (qsizetype index = shown; index < groups.size(); ++index)
-        more->addMenu(groupMenu(groups[index], more));
+        more->addMenu(groupMenu(groups[index], isDocked(groups[index])));
     menu->insertMenu(before, more);
 }
 
 void StatusMenu::rebuild() {
-    // Submenus belong to the menu and go with its entries.
-    for (QMenu* old : trayMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    // Submenus belong to the menu and go with its entries; the groups' kept menus are only taken
+    // out.
+    for (QMenu* old : trayMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        for (QAction* entry : old->actions()) {
+            if (entry->menu() && !entry->menu()->parent())
+                old->removeAction(entry);
+        }
         old->deleteLater();
+    }
     trayMenu->clear();
 
     const QList<AppGroup> groups = Store::shared().groups();
+    // One read of the dock for every tile the menu asks about.
+    QStringList bundleIDs{GroupNames::newGroupBundleID};
+    bundleIDs.reserve(groups.size() + 1);
+    for (const AppGroup& group : groups)
+        bundleIDs.append(GroupNames::bundleID(group.id));
+    const QSet<QString> docked = Store::shared().dock().held(bundleIDs);
+    icons.update(groups, trayMenu->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                 trayMenu->devicePixelRatio());
     heading(trayMenu.get(),
             groups.isEmpty() ? QStringLiteral("No groups yet") : QStringLiteral("Groups"));
     QAction* newGroup =
@@ -255,7 +299,7 @@ void StatusMenu::rebuild() {
     }
     trayMenu->addMenu(docks);
 
-    if (!Store::shared().dock().contains(GroupNames::newGroupBundleID))
+    if (!docked.contains(GroupNames::newGroupBundleID))
         action(trayMenu.get(), QStringLiteral("Put the + Button in the Dock"),
                &StatusMenu::putPlusInDock);
     action(trayMenu.get(), QStringLiteral("Redraw Dock Icons"), &StatusMenu::redraw);
@@ -283,7 +327,7 @@ void StatusMenu::rebuild() {
     action(trayMenu.get(), QStringLiteral("Quit Corvella"), &StatusMenu::quit);
 
     // Last, so that everything they share the column with is there to be measured.
-    addGroups(groups, newGroup);
+    addGroups(groups, docked, newGroup);
 }
 
 void StatusMenu::openGroup(const QString& id) {
@@ -324,6 +368,9 @@ void StatusMenu::putPlusInDock() {
 }
 
 void StatusMenu::redraw() {
+    // The menu's icons are drawn again too: what they show (a theme's icon) may have changed
+    // without any app's file changing.
+    icons.clear();
     Store::shared().rebuildAll();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "menu/GroupIcons.h"
 #include "menu/UpdateCheck.h"
 #include "platform/Geometry.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,7 +21,9 @@ struct AppGroup;
 
 // The program's one item in the status area and its menu: the groups with their commands, and
 // the program-wide commands. The menu is rebuilt from the current state each time it is about
-// to show, so it needs no change notifications.
+// to show, so it needs no change notifications; the groups' icons are kept from one opening to
+// the next and drawn again only for groups whose apps changed, and the dock is asked once an
+// opening which tiles it holds.
 class StatusMenu : public QObject {
     Q_OBJECT
 
@@ -71,10 +76,11 @@ class StatusMenu : public QObject {
     QAction* action(QMenu* menu, const QString& title, void (StatusMenu::*command)(const QString&),
                     const QString& value);
     QAction* heading(QMenu* menu, const QString& title);
-    // A group's entry: its name and icon, with its commands as submenu.
-    QMenu* groupMenu(const AppGroup& group, QMenu* parent);
+    // A group's entry: its name and icon, with its commands as submenu; `docked` tells whether
+    // the dock holds its tile. Made once and brought up to date at each opening.
+    QMenu* groupMenu(const AppGroup& group, bool docked);
     // Puts the groups' entries before `before`, as many as one column of the screen holds.
-    void addGroups(const QList<AppGroup>& groups, QAction* before);
+    void addGroups(const QList<AppGroup>& groups, const QSet<QString>& docked, QAction* before);
     // How tall one column of the menu may be on the screen the status item is on.
     int menuHeightLimit() const;
     void updateFound(const QUrl& page);
@@ -85,4 +91,13 @@ class StatusMenu : public QObject {
     std::unique_ptr<UpdateCheck> check;
     std::optional<QUrl> update;
     QString shownSymbol;
+    // Drawn once and kept between openings while the groups' apps stay as they are.
+    GroupIcons icons;
+    struct GroupEntry {
+        std::unique_ptr<QMenu> commands;
+        QString name;
+        bool docked = false;
+    };
+    // By group id, for the groups of the last opening.
+    std::map<QString, GroupEntry> entries;
 };

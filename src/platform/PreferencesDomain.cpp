@@ -114,9 +114,13 @@ void PreferencesDomain::synchronize() {
 }
 
 Plist PreferencesDomain::copyValue(const QString& key) const {
+    return Plist::copyOf(value(key));
+}
+
+plist_t PreferencesDomain::value(const QString& key) const {
     if (auto it = pending.find(key); it != pending.end())
-        return it->second ? it->second.value() : Plist();
-    return Plist::copyOf(plist_dict_get_item(contents.get(), key.toUtf8().constData()));
+        return it->second ? it->second->get() : nullptr;
+    return plist_dict_get_item(contents.get(), key.toUtf8().constData());
 }
 
 void PreferencesDomain::setValue(const QString& key, std::optional<Plist> value) {

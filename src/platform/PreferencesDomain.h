@@ -50,6 +50,10 @@ class PreferencesDomain {
     // A copy of the value under the key (a pending change included), or a null Plist.
     Plist copyValue(const QString& key) const;
 
+    // The same value borrowed, without a copy: valid until the next synchronisation or setValue.
+    // For readers that look at a large value (or several) right after one synchronisation.
+    plist_t value(const QString& key) const;
+
     // Sets (or, with nothing, removes) a key; written at the next synchronisation.
     void setValue(const QString& key, std::optional<Plist> value);
 

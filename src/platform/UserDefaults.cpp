@@ -19,7 +19,7 @@ void store(const QString& key, Plist value) {
 namespace UserDefaults {
 
 std::optional<QString> string(const QString& key) {
-    return PlistNode::string(defaults().copyValue(key).get());
+    return PlistNode::string(defaults().value(key));
 }
 
 void setString(const QString& key, const QString& value) {
@@ -27,7 +27,7 @@ void setString(const QString& key, const QString& value) {
 }
 
 std::optional<bool> boolean(const QString& key) {
-    return PlistNode::boolean(defaults().copyValue(key).get());
+    return PlistNode::boolean(defaults().value(key));
 }
 
 void setBoolean(const QString& key, bool value) {
