@@ -1,10 +1,13 @@
 #include "dock/DockPrefs.h"
+#include "dock/MacDock.h"
 #include "platform/HostilePlists.h"
+#include "platform/PreferencesDomain.h"
 #include "support/TempHome.h"
 #include "support/WriteWatch.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,71 @@ TEST_F(DockPrefsTest, StrayNonDictionaryElementsAreKeptNotWiped) {
                       std::nullopt);
     EXPECT_EQ(bundleIDs(),
               QStringList({QStringLiteral("a"), QStringLiteral("-"), QStringLiteral("g")}));
+}
+
+// The answer for many bundles at once is contains' answer for each: repeated tiles, a tile
+// without an identifier and an element that is no tile among them.
+TEST_F(DockPrefsTest, HeldAnswersAsContainsDoesForEachBundle) {
+    Plist noID = DockPrefs::makeTile(QStringLiteral("/g/N.app"), QStringLiteral("N"), {});
+    plist_dict_remove_item(PlistNode::member(noID.get(), "tile-data"), "bundle-identifier");
+    writeDock({tile(QStringLiteral("/g/A.app"), QStringLiteral("com.qorm.corvella.group.a")),
+               Plist::string(QStringLiteral("stray")), noID,
+               tile(QStringLiteral("/g/B.app"), QStringLiteral("com.qorm.corvella.newgroup")),
+               tile(QStringLiteral("/g/A2.app"), QStringLiteral("com.qorm.corvella.group.a")),
+               tile(QStringLiteral("/Apps/Mail.app"), QStringLiteral("com.apple.mail"))});
+    const QStringList asked = {QStringLiteral("com.qorm.corvella.group.a"),
+                               QStringLiteral("com.qorm.corvella.newgroup"),
+                               QStringLiteral("com.apple.mail"),
+                               QStringLiteral("com.qorm.corvella.group.absent"),
+                               QStringLiteral("stray"),
+                               QString()};
+    const MacDock dock;
+
+    const QSet<QString> held = dock.held(asked);
+    EXPECT_EQ(held, QSet<QString>({QStringLiteral("com.qorm.corvella.group.a"),
+                                   QStringLiteral("com.qorm.corvella.newgroup"),
+                                   QStringLiteral("com.apple.mail")}));
+    for (const QString& bundleID : asked)
+        EXPECT_EQ(held.contains(bundleID), dock.contains(bundleID)) << bundleID.toStdString();
+}
+
+// Another process's write is seen by the next read, even one of the same size made within the
+// same tick of the clock (a replaced file is a new inode); an unchanged file is not parsed again.
+TEST_F(DockPrefsTest, ReadsFollowAnotherWritersChange) {
+    // The file as another writer leaves it: replaced whole, as every writer of preferences does.
+    const auto contents = [](const QString& path, const QString& id, int tileSize) {
+        Plist root = Plist::dictionary();
+        Plist array = Plist::array();
+        plist_array_append_item(array.get(), tile(path, id).release());
+        PlistNode::setMember(root.get(), "persistent-apps", std::move(array));
+        PlistNode::setMember(root.get(), "tilesize", Plist::integer(tileSize));
+        return root.toBinary();
+    };
+    const auto replace = [](const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(dockFile()).absolutePath());
+        QSaveFile file(dockFile());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               file.commit();
+    };
+    const QByteArray before =
+        contents(QStringLiteral("/g/A.app"), QStringLiteral("com.qorm.corvella.group.a"), 40);
+    const QByteArray after =
+        contents(QStringLiteral("/g/B.app"), QStringLiteral("com.qorm.corvella.group.b"), 41);
+    ASSERT_EQ(after.size(), before.size());
+
+    ASSERT_TRUE(replace(before));
+    auto& domain = PreferencesDomain::named(DockPrefs::domain);
+    EXPECT_EQ(MacDock().geometry().tileSize, 40);
+    const plist_t parsed = domain.value(QStringLiteral("tilesize"));
+    EXPECT_TRUE(DockPrefs::contains(QStringLiteral("com.qorm.corvella.group.a")));
+    EXPECT_EQ(DockPrefs::settings().tileSize, 40);
+    EXPECT_EQ(domain.value(QStringLiteral("tilesize")), parsed) << "read again unchanged";
+
+    ASSERT_TRUE(replace(after));
+    EXPECT_EQ(MacDock().geometry().tileSize, 41);
+    EXPECT_EQ(MacDock().held({QStringLiteral("com.qorm.corvella.group.a"),
+                              QStringLiteral("com.qorm.corvella.group.b")}),
+              QSet<QString>({QStringLiteral("com.qorm.corvella.group.b")}));
 }
 
 TEST_F(DockPrefsTest, DamagedPreferencesAreSetAsideNotOverwritten) {

@@ -72,6 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  "'com.qorm.corvella.group.1a2b.desktop']"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The answer for many bundles at once is contains' answer for each, from one read of the key.
+TEST_F(GnomeDockTest, HeldAnswersAsContainsDoesForEachBundle) {
+    setFavourites(QStringLiteral("['org.gnome.Nautilus.desktop', 'com.qorm.corvella.group.1a2b"
+                                 ".desktop', 'com.qorm.corvella.newgroup.desktop', "
+                                 "'com.qorm.corvella.group.bare', '.desktop']"));
+    const QStringList asked = {kGroup,
+                               QStringLiteral("com.qorm.corvella.newgroup"),
+                               QStringLiteral("org.gnome.Nautilus"),
+                               QStringLiteral("com.qorm.corvella.group.bare"),
+                               QStringLiteral("com.qorm.corvella.group.absent"),
+                               QStringLiteral("org.gnome.Nautilus.desktop"),
+                               QString()};
+
+    const QSet<QString> held = dock.held(asked);
+    EXPECT_EQ(held, QSet<QString>({kGroup, QStringLiteral("com.qorm.corvella.newgroup"),
+                                   QStringLiteral("org.gnome.Nautilus"), QString()}));
+    for (const QString& bundleID : asked)
+        EXPECT_EQ(held.contains(bundleID), dock.contains(bundleID)) << bundleID.toStdString();
+}
+
 TEST_F(GnomeDockTest, PinnedAppsResolveIdsAndRemoveAppsTakesTheirIds) {
     const QString files =
         app(QStringLiteral(".local/share/applications/org.gnome.Nautilus.desktop"),

@@ -223,6 +223,41 @@ TEST_F(PlankDockTest, PinnedAppsFollowTheOrderThenTheFileNames) {
     EXPECT_EQ(dock.pinnedApps(), expected);
 }
 
+// The answer for many bundles at once is contains' answer for each: items naming a bundle's
+// entry, an item named after its bundle whose entry is elsewhere (a data home that moved), and
+// items that are neither.
+TEST_F(PlankDockTest, HeldAnswersAsContainsDoesForEachBundle) {
+    standardDock();
+    const QString moved = QStringLiteral("com.qorm.corvella.group.moved");
+    const QString renamed = QStringLiteral("com.qorm.corvella.group.renamed");
+    const QString named = QStringLiteral("com.qorm.corvella.group.named");
+    item(kGroup, itemFor(entry(kGroup)));
+    item(moved, itemFor(QStringLiteral("/old/home/.local/share/applications/") + moved +
+                        QStringLiteral(".desktop")));
+    // Named after no bundle, but naming the entry of one.
+    item(QStringLiteral("other-name"), itemFor(entry(renamed)));
+    // Named after a bundle, but naming another's entry elsewhere: the tile of neither.
+    item(named, itemFor(QStringLiteral("/old/home/.local/share/applications/"
+                                       "com.qorm.corvella.group.elsewhere.desktop")));
+    item(QStringLiteral("com.qorm.corvella.group.bad"), "\x01\x02 not a key file \xff");
+    const QStringList asked = {kGroup,
+                               moved,
+                               renamed,
+                               named,
+                               QStringLiteral("com.qorm.corvella.group.elsewhere"),
+                               QStringLiteral("com.qorm.corvella.group.bad"),
+                               kPlus,
+                               QStringLiteral("a"),
+                               QStringLiteral("absent"),
+                               QString()};
+
+    const QSet<QString> held = dock.held(asked);
+    EXPECT_EQ(held, QSet<QString>({kGroup, moved, renamed, kPlus, QStringLiteral("a")}));
+    for (const QString& bundleID : asked)
+        EXPECT_EQ(held.contains(bundleID), dock.contains(bundleID)) << bundleID.toStdString();
+    EXPECT_EQ(dock.held({}), QSet<QString>());
+}
+
 // Items that are damaged stay as they are and are never taken for Corvella's.
 TEST_F(PlankDockTest, DamagedItemsAreLeftAlone) {
     standardDock();

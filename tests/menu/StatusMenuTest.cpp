@@ -4,6 +4,8 @@
 
 #include "dock/DockChoice.h"
 #include "dock/DockPrefs.h"
+#include "icns/IcnsFile.h"
+#include "launchers/IconRenderer.h"
 #include "launchers/Launchers.h"
 #include "menu/UpdateCheck.h"
 #include "model/GroupNames.h"
@@ -221,6 +223,51 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
     QAction* heading = entry(*menu.menu(), QStringLiteral("Loose > In the Dock"));
     ASSERT_TRUE(heading);
     EXPECT_FALSE(heading->isEnabled());
+}
+
+// A group's icon is drawn once, at the menu's icon size, and kept from one opening to the next
+// (through a rename too) until a file its apps' icons come from changes.
+TEST_F(StatusMenuTest, GroupIconIsKeptUntilAnAppsFileChanges) {
+    const QString app =
+        makeAppBundle(home().file(QStringLiteral("IconApps")), QStringLiteral("Painted"));
+    const AppGroup group = Store::shared().create(QStringLiteral("Painted"), {app});
+    StatusMenu menu(quietCheck());
+    const auto shownIcon = [&](const QString& name) {
+        menu.rebuild();
+        const QAction* shown = entry(*menu.menu(), name);
+        return shown ? shown->icon() : QIcon();
+    };
+    const auto pixels = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const auto image = [&](const QIcon& icon) {
+        return pixels(icon.pixmap(QSize(18, 18)).toImage());
+    };
+    const auto drawn = [&] { return pixels(IconRenderer::groupIcon(group.apps, 18)); };
+
+    const QIcon first = shownIcon(QStringLiteral("Painted"));
+    EXPECT_EQ(image(first), drawn());
+    EXPECT_EQ(shownIcon(QStringLiteral("Painted")).cacheKey(), first.cacheKey());
+    Store::shared().rename(group.id, QStringLiteral("Repainted"));
+    EXPECT_EQ(shownIcon(QStringLiteral("Repainted")).cacheKey(), first.cacheKey());
+
+    // The app gets an icon of its own, which its Info.plist names.
+    QList<QImage> sizes;
+    for (const int px : IconRenderer::sizes) {
+        QImage red(px, px, QImage::Format_ARGB32_Premultiplied);
+        red.fill(Qt::red);
+        sizes.append(red);
+    }
+    writeAll(group.apps.first() + QStringLiteral("/Contents/Resources/Red.icns"),
+             IcnsFile::encode(sizes));
+    writeAll(group.apps.first() + QStringLiteral("/Contents/Info.plist"),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+             "<key>CFBundleIconFile</key><string>Red</string></dict></plist>\n");
+    const QIcon second = shownIcon(QStringLiteral("Repainted"));
+    EXPECT_NE(second.cacheKey(), first.cacheKey());
+    EXPECT_EQ(image(second), drawn());
+    EXPECT_NE(image(second), image(first));
+    EXPECT_EQ(shownIcon(QStringLiteral("Repainted")).cacheKey(), second.cacheKey());
 }
 
 struct MarkCase {
