@@ -226,6 +226,7 @@ TEST_F(DockPrefsTest, HeldAnswersAsContainsDoesForEachBundle) {
 // same tick of the clock (a replaced file is a new inode); an unchanged file is not parsed again.
 TEST_F(DockPrefsTest, ReadsFollowAnotherWritersChange) {
     // The file as another writer leaves it: replaced whole, as every writer of preferences does.
+    // (Sizes other than the tiles' numbers 15 and 41, which a binary file would share.)
     const auto contents = [](const QString& path, const QString& id, int tileSize) {
         Plist root = Plist::dictionary();
         Plist array = Plist::array();
@@ -243,7 +244,7 @@ TEST_F(DockPrefsTest, ReadsFollowAnotherWritersChange) {
     const QByteArray before =
         contents(QStringLiteral("/g/A.app"), QStringLiteral("com.qorm.corvella.group.a"), 40);
     const QByteArray after =
-        contents(QStringLiteral("/g/B.app"), QStringLiteral("com.qorm.corvella.group.b"), 41);
+        contents(QStringLiteral("/g/B.app"), QStringLiteral("com.qorm.corvella.group.b"), 39);
     ASSERT_EQ(after.size(), before.size());
 
     ASSERT_TRUE(replace(before));
@@ -255,7 +256,7 @@ TEST_F(DockPrefsTest, ReadsFollowAnotherWritersChange) {
     EXPECT_EQ(domain.value(QStringLiteral("tilesize")), parsed) << "read again unchanged";
 
     ASSERT_TRUE(replace(after));
-    EXPECT_EQ(MacDock().geometry().tileSize, 41);
+    EXPECT_EQ(MacDock().geometry().tileSize, 39);
     EXPECT_EQ(MacDock().held({QStringLiteral("com.qorm.corvella.group.a"),
                               QStringLiteral("com.qorm.corvella.group.b")}),
               QSet<QString>({QStringLiteral("com.qorm.corvella.group.b")}));
