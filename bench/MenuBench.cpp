@@ -196,10 +196,13 @@ void BM_OpenStatusMenu(benchmark::State& state) {
     QMenu& menu = *status.menu();
     state.counters["rss_before_MB"] = statusMegabytes("VmRSS:");
     const QPoint at = QGuiApplication::primaryScreen()->availableGeometry().topRight();
-    if (open(menu, at) < 0) { // the first opening draws what later ones may keep
+    // The first opening draws what later ones may keep.
+    const double first = open(menu, at);
+    if (first < 0) {
         state.SkipWithError("the menu never showed");
         return;
     }
+    state.counters["first_open_ms"] = first * 1000;
     state.counters["rss_first_MB"] = statusMegabytes("VmRSS:");
     FloorMenu floor(listedGroups(menu));
     open(floor.menu, at);

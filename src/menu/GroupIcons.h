@@ -9,30 +9,32 @@
 #include <QString>
 #include <QStringList>
 
-// The groups' icons as the menu shows them, each drawn once at the menu's icon size and drawn
-// again only when the group's apps, or a file its apps' icons are read from, changed. Holds the
-// icons of the groups last given and no others.
+// The groups' icons as the menu shows them, each drawn at the menu's icon size when first asked
+// for and drawn again only when the group's apps, or a file its apps' icons are read from,
+// changed. Holds the icons of the current groups and no others.
 class GroupIcons {
   public:
-    // Brings the icons up to date with these groups for icons of `px` pixels at `ratio` device
-    // pixels a point; a group's apps' files are looked at once each.
-    void update(const QList<AppGroup>& groups, int px, qreal ratio);
-    // The group's icon as of the last update; a null icon for a group it did not have.
-    QIcon icon(const QString& groupID) const;
-    // Forgets every icon, so the next update draws them all again.
+    // Starts an opening of the menu with these groups, for icons of `px` points at `ratio` device
+    // pixels a point: icons of other groups are dropped, and apps' files are looked at afresh
+    // (each once until the next opening).
+    void begin(const QList<AppGroup>& groups, int px, qreal ratio);
+    // The group's icon, drawn now unless the one kept is still current.
+    QIcon icon(const AppGroup& group);
+    // Forgets every icon, so each is drawn again when next asked for.
     void clear();
-
-    qsizetype size() const { return icons.size(); }
 
   private:
     struct Drawn {
         QStringList apps;
-        // For each app: the stamps of the files its icon comes from (see stampsOf).
+        // For each app shown: the stamps of the files its icon comes from.
         QList<FileStamp> stamps;
         QIcon icon;
     };
+    const QList<FileStamp>& stampsOf(const QString& app);
 
     QHash<QString, Drawn> icons;
+    // The stamps seen during this opening, by app.
+    QHash<QString, QList<FileStamp>> seen;
     int drawnPx = 0;
     qreal drawnRatio = 0;
 };

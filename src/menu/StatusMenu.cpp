@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,8 @@ const QString kAIGuide = QStringLiteral("AI Guide.md");
 
 // However small the screen, the menu lists this many groups before "More Groups".
 constexpr int kFewestGroupsShown = 1;
+// How many icons of groups out of sight are drawn at a time while idle.
+constexpr int kIconsPerSlice = 8;
 
 // Group icons are shown at 18 × 18 points in the menu, a little larger than small icons. A menu
 // taller than the screen scrolls rather than spreading into columns past the screen's edge.
@@ -96,6 +99,7 @@ StatusMenu::StatusMenu(std::unique_ptr<UpdateCheck> updateCheck, QObject* parent
     showSymbol(kGrid, QStringLiteral("Corvella"));
     trayMenu->setStyle(menuStyle());
     connect(trayMenu.get(), &QMenu::aboutToShow, this, &StatusMenu::rebuild);
+    connect(&iconTimer, &QTimer::timeout, this, &StatusMenu::showIconsSoon);
     trayItem->setContextMenu(trayMenu.get());
     // A left click opens the same menu, as the status item's does.
     connect(trayItem.get(), &QSystemTrayIcon::activated, this,
@@ -171,9 +175,6 @@ QMenu* StatusMenu::groupMenu(const AppGroup& group, bool docked) {
         entry.commands->setTitle(group.name);
     }
     entry.name = group.name;
-    const QIcon icon = icons.icon(group.id);
-    if (entry.commands->menuAction()->icon().cacheKey() != icon.cacheKey())
-        entry.commands->menuAction()->setIcon(icon);
     if (entry.docked == docked && !entry.commands->isEmpty())
         return entry.commands.get();
     entry.docked = docked;
@@ -188,6 +189,22 @@ QMenu* StatusMenu::groupMenu(const AppGroup& group, bool docked) {
     commands->addSeparator();
     action(commands, QStringLiteral("Delete Group\u2026"), &StatusMenu::deleteGroup, group.id);
     return commands;
+}
+
+void StatusMenu::showIcon(const AppGroup& group) {
+    const auto entry = entries.find(group.id);
+    if (entry == entries.end())
+        return;
+    const QIcon icon = icons.icon(group);
+    if (entry->second.commands->menuAction()->icon().cacheKey() != icon.cacheKey())
+        entry->second.commands->menuAction()->setIcon(icon);
+}
+
+void StatusMenu::showIconsSoon() {
+    for (int shown = 0; shown < kIconsPerSlice && !unpainted.isEmpty(); ++shown)
+        showIcon(unpainted.takeFirst());
+    if (unpainted.isEmpty())
+        iconTimer.stop();
 }
 
 int StatusMenu::menuHeightLimit() const {
@@ -230,15 +247,20 @@ void StatusMenu::addGroups(const QList<AppGroup>& groups, const QSet<QString>& d
     const auto isDocked = [&](const AppGroup& group) {
         return docked.contains(GroupNames::bundleID(group.id));
     };
-    QAction* first = menu->insertMenu(before, groupMenu(groups.first(), isDocked(groups.first())));
+    // The first entry is measured with its icon, as all are shown.
+    QMenu* firstEntry = groupMenu(groups.first(), isDocked(groups.first()));
+    showIcon(groups.first());
+    QAction* first = menu->insertMenu(before, firstEntry);
     const int entryHeight = menu->actionGeometry(first).height();
     const int used = menu->sizeHint().height();
     const int limit = menuHeightLimit();
     qsizetype shown = groups.size();
     if (entryHeight > 0 && used + (groups.size() - 1) * entryHeight > limit)
         shown = std::max(kFewestGroupsShown, 1 + (limit - used - entryHeight) / entryHeight);
-    for (qsizetype index = 1; index < shown; ++index)
+    for (qsizetype index = 1; index < shown; ++index) {
         menu->insertMenu(before, groupMenu(groups[index], isDocked(groups[index])));
+        showIcon(groups[index]);
+    }
     if (shown == groups.size())
         return;
     auto* more = new QMenu(QStringLiteral("More Groups"), menu);
@@ -246,6 +268,15 @@ void StatusMenu::addGroups(const QList<AppGroup>& groups, const QSet<QString>& d
     for (qsizetype index = shown; index < groups.size(); ++index)
         more->addMenu(groupMenu(groups[index], isDocked(groups[index])));
     menu->insertMenu(before, more);
+    // Their icons are drawn a few at a time while the program is idle, and the rest at once when
+    // "More Groups" opens first; an opening of the menu draws only those in sight.
+    unpainted = groups.mid(shown);
+    connect(more, &QMenu::aboutToShow, this, [this] {
+        iconTimer.stop();
+        for (const AppGroup& group : std::exchange(unpainted, {}))
+            showIcon(group);
+    });
+    iconTimer.start();
 }
 
 void StatusMenu::rebuild() {
@@ -267,8 +298,10 @@ void StatusMenu::rebuild() {
     for (const AppGroup& group : groups)
         bundleIDs.append(GroupNames::bundleID(group.id));
     const QSet<QString> docked = Store::shared().dock().held(bundleIDs);
-    icons.update(groups, trayMenu->style()->pixelMetric(QStyle::PM_SmallIconSize),
-                 trayMenu->devicePixelRatio());
+    iconTimer.stop();
+    unpainted.clear();
+    icons.begin(groups, trayMenu->style()->pixelMetric(QStyle::PM_SmallIconSize),
+                trayMenu->devicePixelRatio());
     heading(trayMenu.get(),
             groups.isEmpty() ? QStringLiteral("No groups yet") : QStringLiteral("Groups"));
     QAction* newGroup =

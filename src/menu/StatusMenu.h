@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <map>
@@ -17,13 +18,12 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-struct AppGroup;
 
 // The program's one item in the status area and its menu: the groups with their commands, and
 // the program-wide commands. The menu is rebuilt from the current state each time it is about
-// to show, so it needs no change notifications; the groups' icons are kept from one opening to
-// the next and drawn again only for groups whose apps changed, and the dock is asked once an
-// opening which tiles it holds.
+// to show, so it needs no change notifications. The groups' entries and icons are kept from one
+// opening to the next and remade only where a group (its name, its dock tile, its apps' files)
+// changed; the dock is asked once an opening which tiles it holds.
 class StatusMenu : public QObject {
     Q_OBJECT
 
@@ -79,6 +79,10 @@ class StatusMenu : public QObject {
     // A group's entry: its name and icon, with its commands as submenu; `docked` tells whether
     // the dock holds its tile. Made once and brought up to date at each opening.
     QMenu* groupMenu(const AppGroup& group, bool docked);
+    // Shows the group's icon on its entry, drawn now unless the one kept is current.
+    void showIcon(const AppGroup& group);
+    // Shows a few of the icons not yet shown.
+    void showIconsSoon();
     // Puts the groups' entries before `before`, as many as one column of the screen holds.
     void addGroups(const QList<AppGroup>& groups, const QSet<QString>& docked, QAction* before);
     // How tall one column of the menu may be on the screen the status item is on.
@@ -100,4 +104,7 @@ class StatusMenu : public QObject {
     };
     // By group id, for the groups of the last opening.
     std::map<QString, GroupEntry> entries;
+    // The groups in "More Groups" whose icons this opening has not shown yet.
+    QList<AppGroup> unpainted;
+    QTimer iconTimer;
 };
