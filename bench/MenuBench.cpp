@@ -146,8 +146,11 @@ double open(QMenu& menu, const QPoint& at) {
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     qApp->removeEventFilter(&watch);
     menu.hide();
+    // Idle time between openings, ended as the program's event loop ends its turn: with what was
+    // deleted later (a rebuild's old entries) gone.
     for (QDeadlineTimer settle(50); !settle.hasExpired();)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return exposed ? seconds : -1;
 }
 
