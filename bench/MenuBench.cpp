@@ -199,7 +199,9 @@ void BM_OpenStatusMenu(benchmark::State& state) {
     QMenu& menu = *status.menu();
     state.counters["rss_before_MB"] = statusMegabytes("VmRSS:");
     const QPoint at = QGuiApplication::primaryScreen()->availableGeometry().topRight();
-    // The first opening draws what later ones may keep.
+    // The first opening after the program has been idle for a while since its start.
+    for (QDeadlineTimer idle(3000); !idle.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double first = open(menu, at);
     if (first < 0) {
         state.SkipWithError("the menu never showed");

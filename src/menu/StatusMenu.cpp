@@ -110,6 +110,12 @@ StatusMenu::StatusMenu(std::unique_ptr<UpdateCheck> updateCheck, QObject* parent
     trayItem->show();
     connect(check.get(), &UpdateCheck::updateFound, this, &StatusMenu::updateFound);
     check->start();
+    // The groups' entries and icons are made once the program is first idle, so that even the
+    // first opening finds them.
+    QTimer::singleShot(0, this, [this] {
+        if (entries.empty() && !trayMenu->isVisible())
+            rebuild();
+    });
 }
 
 StatusMenu::~StatusMenu() = default;
