@@ -15,11 +15,17 @@ QString keyOf(const QString& path, int readPixels, int pixels, qreal ratio) {
 IconCache::IconCache(qint64 boundBytes, std::chrono::milliseconds maxAge)
     : limit(boundBytes), age(maxAge) {}
 
-QList<FileStamp> IconCache::stampsOf(const QString& path) {
-    // A bundle's icon lives in its Contents: a new Info.plist or a new file in Resources tells a
-    // new icon as surely as the bundle folder's own time.
-    return {FileStamp::of(path), FileStamp::of(path + QStringLiteral("/Contents/Info.plist")),
-            FileStamp::of(path + QStringLiteral("/Contents/Resources"))};
+QList<FileStamp> IconCache::stampsOf(const QStringList& files) {
+    QList<FileStamp> stamps;
+    stamps.reserve(files.size());
+    for (const QString& file : files)
+        stamps.append(FileStamp::of(file));
+    return stamps;
+}
+
+bool IconCache::unchanged(const QList<FileStamp>& stamps) {
+    return std::all_of(stamps.begin(), stamps.end(),
+                       [](const FileStamp& stamp) { return FileStamp::of(stamp.path) == stamp; });
 }
 
 qint64 IconCache::sizeOf(const QPixmap& pixmap) {
@@ -28,10 +34,9 @@ qint64 IconCache::sizeOf(const QPixmap& pixmap) {
 
 QPixmap IconCache::pixmap(const QString& path, int readPixels, int pixels, qreal ratio) {
     const QString key = keyOf(path, readPixels, pixels, ratio);
-    QList<FileStamp> stamps = stampsOf(path);
     const auto found = entries.find(key);
     if (found != entries.end()) {
-        if (found->stamps == stamps) {
+        if (unchanged(found->stamps)) {
             found->lastUse = ++uses;
             found->usedAt = std::chrono::steady_clock::now();
             return found->pixmap;
@@ -39,6 +44,8 @@ QPixmap IconCache::pixmap(const QString& path, int readPixels, int pixels, qreal
         used -= sizeOf(found->pixmap);
         entries.erase(found);
     }
+    // Stamped before reading, so a change while it is read shows at the next lookup.
+    QList<FileStamp> stamps = stampsOf(FileIcons::sourceFiles(path));
     QPixmap made = QPixmap::fromImage(
         FileIcons::bestRepresentation(path, readPixels)
             .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

@@ -5,13 +5,14 @@
 #include <QHash>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
 // App icons ready to draw, by path and size in device pixels: each is read and scaled once and
-// served again while its files are unchanged. The least recently used go first once the
-// pixmaps pass the bound, and any not drawn for `maxAge` go at the next read, so a long session
-// of panels keeps a few megabytes at most.
+// served again while its files (FileIcons::sourceFiles) keep their times. The least recently used
+// go first once the pixmaps pass the bound, and any not drawn for `maxAge` go at the next read, so
+// a long session of panels keeps a few megabytes at most.
 class IconCache {
   public:
     static constexpr qint64 defaultBound = 4 * 1024 * 1024;
@@ -31,13 +32,15 @@ class IconCache {
 
   private:
     struct Entry {
-        // The app's own file and, for a bundle, the files its icon is read from.
+        // The app's own file and, for a bundle, the files its icon is read from, as they were
+        // when it was read.
         QList<FileStamp> stamps;
         QPixmap pixmap;
         quint64 lastUse = 0;
         std::chrono::steady_clock::time_point usedAt;
     };
-    static QList<FileStamp> stampsOf(const QString& path);
+    static QList<FileStamp> stampsOf(const QStringList& files);
+    static bool unchanged(const QList<FileStamp>& stamps);
     static qint64 sizeOf(const QPixmap& pixmap);
     void trim();
 
