@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -955,12 +956,30 @@ double settledRss(const Session& session) {
     return statusMegabytes(session.programPid(), "VmRSS");
 }
 
+// Resident megabytes once the program has finished starting: its socket comes up before the
+// status item, the Dock and the libraries they load, which still add most of a megabyte in every
+// 100 ms for a second or so. Level means no change over 500 ms.
+double startedRss(const Session& session) {
+    double last = statusMegabytes(session.programPid(), "VmRSS");
+    for (int wait = 0; wait < 20; ++wait) {
+        QThread::msleep(500);
+        const double now = statusMegabytes(session.programPid(), "VmRSS");
+        if (std::abs(now - last) < 0.05)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
 void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
     Session session;
     std::map<QString, QString> groups;
     if (!startWith50Groups(state, session, groups))
         return;
-    const double startMB = statusMegabytes(session.programPid(), "VmRSS");
+    // At the socket, as earlier runs reported it, and once the start has settled.
+    const double socketMB = statusMegabytes(session.programPid(), "VmRSS");
+    const double startMB = startedRss(session);
+    const double startAnonMB = statusMegabytes(session.programPid(), "RssAnon");
 
     QSize lastPanel;
     for (auto _ : state) {
@@ -968,8 +987,12 @@ void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
             return;
     }
     state.counters["rss_MB"] = settledRss(session);
+    // Heap and other private memory, apart from the pages of mapped files (libraries, fonts).
+    state.counters["rss_anon_MB"] = statusMegabytes(session.programPid(), "RssAnon");
+    state.counters["rss_anon_at_start_MB"] = startAnonMB;
     state.counters["peak_rss_MB"] = statusMegabytes(session.programPid(), "VmHWM");
     state.counters["rss_at_start_MB"] = startMB;
+    state.counters["rss_at_socket_MB"] = socketMB;
     state.counters["escape_misses"] = session.escapeMisses;
     state.counters["focus_misses"] = session.focusMisses;
     state.counters["panel_w"] = lastPanel.width();
@@ -986,7 +1009,7 @@ void BM_ProgramMemoryOver1000Shows(benchmark::State& state) {
     std::map<QString, QString> groups;
     if (!startWith50Groups(state, session, groups))
         return;
-    const double startMB = statusMegabytes(session.programPid(), "VmRSS");
+    const double startMB = startedRss(session);
     double after50 = 0;
     double after350 = 0;
     QSize lastPanel;
