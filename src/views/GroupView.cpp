@@ -157,11 +157,8 @@ void GroupView::updateGrid() {
         return;
     }
     rebuildWaiting = false;
-    // The rows are laid out afresh around the tiles; the tiles of apps still in the group stay
-    // as they are, icon and all, and only apps new to the group get one.
-    QLayout* rowsLayout = grid->layout();
-    while (QLayoutItem* row = rowsLayout->takeAt(0))
-        delete row;
+    // Tiles of apps still in the group stay as they are, icon and all; only apps new to the
+    // group get one.
     QMultiHash<QString, AppCell*> previous;
     for (AppCell* cell : std::as_const(appCells))
         previous.insert(cell->path(), cell);
@@ -198,22 +195,54 @@ void GroupView::updateGrid() {
         gridCells.append(cell);
     gridCells.append(addCell);
     gridCells.append(fromDockCell);
-    const int perRow = columns(shown.apps.size());
-    for (qsizetype start = 0; start < gridCells.size(); start += perRow) {
-        auto* line = new QHBoxLayout;
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(tileGap);
-        for (qsizetype index = start; index < std::min(start + perRow, gridCells.size()); ++index)
-            line->addWidget(gridCells[index], 0, Qt::AlignVCenter);
-        line->addStretch(1);
-        static_cast<QVBoxLayout*>(rowsLayout)->addLayout(line);
-    }
+    layRows();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
     // The hint wraps within the view's width and is as tall as its lines.
     hint->setFixedHeight(hint->heightForWidth(width - 2 * padding));
     updateGeometry();
+}
+
+void GroupView::layRows() {
+    // Only rows whose tiles changed are laid out again (adding an app to a long group touches
+    // the last row or two). Those are emptied first, so no tile is in two rows at once.
+    const int perRow = columns(shown.apps.size());
+    const qsizetype rowCount = (gridCells.size() + perRow - 1) / perRow;
+    const auto wanted = [&](qsizetype row) { return gridCells.mid(row * perRow, perRow); };
+    const auto holds = [](QHBoxLayout* line, const QList<QWidget*>& cells) {
+        // The tiles, then the stretch.
+        if (line->count() != cells.size() + 1)
+            return false;
+        for (qsizetype index = 0; index < cells.size(); ++index) {
+            if (line->itemAt(int(index))->widget() != cells[index])
+                return false;
+        }
+        return true;
+    };
+    auto* rowsLayout = static_cast<QVBoxLayout*>(grid->layout());
+    while (rowLines.size() > rowCount)
+        delete rowLines.takeLast();
+    QList<qsizetype> stale;
+    for (qsizetype row = 0; row < rowCount; ++row) {
+        if (row == rowLines.size()) {
+            auto* line = new QHBoxLayout;
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(tileGap);
+            rowsLayout->addLayout(line);
+            rowLines.append(line);
+        } else if (holds(rowLines[row], wanted(row))) {
+            continue;
+        }
+        while (QLayoutItem* item = rowLines[row]->takeAt(0))
+            delete item;
+        stale.append(row);
+    }
+    for (const qsizetype row : std::as_const(stale)) {
+        for (QWidget* cell : wanted(row))
+            rowLines[row]->addWidget(cell, 0, Qt::AlignVCenter);
+        rowLines[row]->addStretch(1);
+    }
 }
 
 void GroupView::setGroup(const AppGroup& group) {

@@ -15,6 +15,7 @@ class AddCell;
 class AppCell;
 class ElidedLabel;
 class PanelState;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,6 +67,7 @@ class GroupView : public AppDropView {
     QWidget* makeHeader();
     void updateGrid();
     AppCell* makeCell(const QString& path);
+    void layRows();
     void showEditing(bool on);
     void setError(const std::optional<QString>& message);
 
@@ -89,6 +91,8 @@ class GroupView : public AppDropView {
     // The app tiles in the group's order.
     QList<AppCell*> appCells;
     QList<QWidget*> gridCells;
+    // One line of tiles per row, in the grid's column.
+    QList<QHBoxLayout*> rowLines;
     // Kept across groups: a group shown again draws its icons without reading them.
     IconCache icons;
 };
