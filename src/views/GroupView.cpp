@@ -179,12 +179,12 @@ void GroupView::updateGrid() {
     // the ones from the first out of place on are raised in order.
     qsizetype inOrder = 0;
     for (QObject* child : grid->children()) {
-        if (inOrder == appCells.size())
+        auto* cell = qobject_cast<AppCell*>(child);
+        if (!cell)
+            continue;
+        if (inOrder == appCells.size() || cell != appCells[inOrder])
             break;
-        if (auto* cell = qobject_cast<AppCell*>(child); cell && cell != appCells[inOrder])
-            break;
-        else if (cell)
-            ++inOrder;
+        ++inOrder;
     }
     for (qsizetype index = inOrder; index < appCells.size(); ++index)
         appCells[index]->raise();
