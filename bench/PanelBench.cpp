@@ -5,7 +5,8 @@
 // resident memory with 50 groups after each group's panel has been shown once, and a click on a
 // desktop entry's tile until its program runs, against posix_spawn of the same command.
 //
-// Targets: the click at most 3x the floor; resident memory under 40 MB.
+// Targets: the click at most 2.5x the floor; resident memory at most 35 MB, level over 1,000
+// shows.
 #include "XvfbServer.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -683,6 +686,8 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
     // sender with the real program.
     state.counters["launcher_to_floor_ms"] = median(launcherToFloorTimes) * 1000;
     state.counters["sender_to_program_ms"] = median(senderToProgramTimes) * 1000;
+    // The program's own part against the same floor: the launcher's start is the rest.
+    state.counters["sender_to_program_ratio"] = median(senderToProgramTimes) / floorMedian;
     state.counters["escape_misses"] = session.escapeMisses;
     state.counters["focus_misses"] = session.focusMisses;
     state.counters["panel_w"] = panelSize.width();
@@ -890,13 +895,15 @@ double statusMegabytes(pid_t pid, const QByteArray& key) {
     return -1;
 }
 
-void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
+// A session with 50 groups of 3 apps each and the program started; false with the benchmark
+// skipped when a step failed.
+bool startWith50Groups(benchmark::State& state, Session& session,
+                       std::map<QString, QString>& groups) {
     constexpr int kGroups = 50;
     constexpr int kAppsPerGroup = 3;
-    Session session;
     if (!session.ready()) {
         state.SkipWithError("no private X server");
-        return;
+        return false;
     }
     for (int group = 0; group < kGroups; ++group) {
         QStringList apps;
@@ -904,51 +911,130 @@ void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
             apps << session.makeApp(QStringLiteral("App %1-%2").arg(group).arg(app), group + app);
         if (!session.create(QStringLiteral("Group %1").arg(group, 2, 10, QLatin1Char('0')), apps)) {
             state.SkipWithError("could not create a group");
-            return;
+            return false;
         }
     }
-    const std::map<QString, QString> groups = session.groups();
+    groups = session.groups();
     if (groups.size() != kGroups || !session.start()) {
         state.SkipWithError("the groups were not stored or the program did not start");
-        return;
+        return false;
     }
-    const double startMB = statusMegabytes(session.programPid(), "VmRSS");
+    return true;
+}
+
+// Shows each group's panel once, in order, closing each with Escape; false with the benchmark
+// skipped when one was not shown or closed.
+bool showEachGroup(benchmark::State& state, Session& session,
+                   const std::map<QString, QString>& groups, QSize& lastPanel) {
+    int x = 40;
+    for (const auto& [name, id] : groups) {
+        const std::string url =
+            "corvella://show?x=" + std::to_string(x) + "&y=0&group=" + id.toStdString();
+        x += 27;
+        session.x().drain();
+        if (run({CORVELLA_PROGRAM, url}) != 0) {
+            state.SkipWithError("a show was not handed over");
+            return false;
+        }
+        const std::optional<xcb_window_t> window = session.x().waitForMap(session.programPid());
+        if (!window) {
+            state.SkipWithError(("no panel for " + name.toStdString()).c_str());
+            return false;
+        }
+        lastPanel = session.x().size(*window);
+        if (!session.closePanel(*window)) {
+            state.SkipWithError(("Escape did not close " + name.toStdString()).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Resident megabytes once the program has settled after the last close.
+double settledRss(const Session& session) {
+    QThread::msleep(500);
+    return statusMegabytes(session.programPid(), "VmRSS");
+}
+
+// Resident megabytes once the program has finished starting: its socket comes up before the
+// status item, the Dock and the libraries they load, which still add most of a megabyte in every
+// 100 ms for a second or so. Level means no change over 500 ms.
+double startedRss(const Session& session) {
+    double last = statusMegabytes(session.programPid(), "VmRSS");
+    for (int wait = 0; wait < 20; ++wait) {
+        QThread::msleep(500);
+        const double now = statusMegabytes(session.programPid(), "VmRSS");
+        if (std::abs(now - last) < 0.05)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+void BM_ProgramMemoryWith50Groups(benchmark::State& state) {
+    Session session;
+    std::map<QString, QString> groups;
+    if (!startWith50Groups(state, session, groups))
+        return;
+    // At the socket, as earlier runs reported it, and once the start has settled.
+    const double socketMB = statusMegabytes(session.programPid(), "VmRSS");
+    const double startMB = startedRss(session);
+    const double startAnonMB = statusMegabytes(session.programPid(), "RssAnon");
 
     QSize lastPanel;
     for (auto _ : state) {
-        int x = 40;
-        for (const auto& [name, id] : groups) {
-            const std::string url =
-                "corvella://show?x=" + std::to_string(x) + "&y=0&group=" + id.toStdString();
-            x += 27;
-            session.x().drain();
-            if (run({CORVELLA_PROGRAM, url}) != 0) {
-                state.SkipWithError("a show was not handed over");
-                return;
-            }
-            const std::optional<xcb_window_t> window = session.x().waitForMap(session.programPid());
-            if (!window) {
-                state.SkipWithError(("no panel for " + name.toStdString()).c_str());
-                return;
-            }
-            lastPanel = session.x().size(*window);
-            if (!session.closePanel(*window)) {
-                state.SkipWithError(("Escape did not close " + name.toStdString()).c_str());
-                return;
-            }
-        }
+        if (!showEachGroup(state, session, groups, lastPanel))
+            return;
     }
-    // Let the program settle after the last close before reading its memory.
-    QThread::msleep(500);
-    state.counters["rss_MB"] = statusMegabytes(session.programPid(), "VmRSS");
+    state.counters["rss_MB"] = settledRss(session);
+    // Heap and other private memory, apart from the pages of mapped files (libraries, fonts).
+    state.counters["rss_anon_MB"] = statusMegabytes(session.programPid(), "RssAnon");
+    state.counters["rss_anon_at_start_MB"] = startAnonMB;
     state.counters["peak_rss_MB"] = statusMegabytes(session.programPid(), "VmHWM");
     state.counters["rss_at_start_MB"] = startMB;
+    state.counters["rss_at_socket_MB"] = socketMB;
     state.counters["escape_misses"] = session.escapeMisses;
     state.counters["focus_misses"] = session.focusMisses;
     state.counters["panel_w"] = lastPanel.width();
     state.counters["panel_h"] = lastPanel.height();
 }
 BENCHMARK(BM_ProgramMemoryWith50Groups)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same program through 1,000 shows (the 50 groups 20 times over): resident memory at the
+// start, after the first 50, after 350 and after all 1,000; a bounded program stays level after
+// the first round.
+void BM_ProgramMemoryOver1000Shows(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    Session session;
+    std::map<QString, QString> groups;
+    if (!startWith50Groups(state, session, groups))
+        return;
+    const double startMB = startedRss(session);
+    double after50 = 0;
+    double after350 = 0;
+    QSize lastPanel;
+    for (auto _ : state) {
+        for (int round = 1; round <= kRounds; ++round) {
+            if (!showEachGroup(state, session, groups, lastPanel))
+                return;
+            if (round == 1)
+                after50 = settledRss(session);
+            else if (round == 7)
+                after350 = settledRss(session);
+        }
+    }
+    const double after1000 = settledRss(session);
+    state.counters["rss_at_start_MB"] = startMB;
+    state.counters["rss_after_50_MB"] = after50;
+    state.counters["rss_after_350_MB"] = after350;
+    state.counters["rss_after_1000_MB"] = after1000;
+    state.counters["peak_rss_MB"] = statusMegabytes(session.programPid(), "VmHWM");
+    state.counters["escape_misses"] = session.escapeMisses;
+    std::printf(
+        "rss: start %.1f MB, after 50 shows %.1f MB, after 350 %.1f MB, after 1000 %.1f MB\n",
+        startMB, after50, after350, after1000);
+}
+BENCHMARK(BM_ProgramMemoryOver1000Shows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

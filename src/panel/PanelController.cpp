@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/GlobalMouseMonitor.h"
 #include "platform/LocalKeyMonitor.h"
+#include "platform/Memory.h"
 #include "platform/Screens.h"
 #include "platform/Workspace.h"
 #include "store/Store.h"
@@ -54,7 +55,17 @@ PanelController::PanelController() {
     // The usable part of the screen changes when the Dock is restarted (it gives back its strip
     // and takes it again): a panel placed meanwhile would stay over the Dock, its icons' clicks
     // going to the panel.
-    Screens::onChange(this, [this] { queueRefit(); });
+    Screens::onChange(this, [this] {
+        dockGeometry.reset();
+        queueRefit();
+    });
+    // Memory freed by a closed panel goes back to the system once the close has settled.
+    releaseTimer.setSingleShot(true);
+    releaseTimer.setInterval(releaseDelayMs);
+    connect(&releaseTimer, &QTimer::timeout, this, [this] {
+        if (!isShown())
+            Memory::releaseFreed();
+    });
 }
 
 QWidget* PanelController::window() const {
@@ -86,8 +97,11 @@ bool PanelController::eventFilter(QObject* watched, QEvent* event) {
 
 void PanelController::present(Point at) {
     anchorPoint = at;
+    releaseTimer.stop();
     if (!panel)
         makePanel();
+    // Read once for the whole presentation: the refits that follow place by the same Dock.
+    dockGeometry = Store::shared().dock().geometry();
     refit();
     panel->show();
     // The keyboard goes to the panel for its fields; the window the user was in gets it back
@@ -105,9 +119,10 @@ void PanelController::refit() {
     const QSize fitting = host->sizeHint();
     if (fitting.width() <= 10 || fitting.height() <= 10)
         return;
-    const Rect frame =
-        PanelPlacement::frame(Size{double(fitting.width()), double(fitting.height())}, anchorPoint,
-                              Store::shared().dock().geometry());
+    if (!dockGeometry)
+        dockGeometry = Store::shared().dock().geometry();
+    const Rect frame = PanelPlacement::frame(
+        Size{double(fitting.width()), double(fitting.height())}, anchorPoint, *dockGeometry);
     panel->setGeometry(Screens::toQt(frame).toRect());
 }
 
@@ -123,6 +138,8 @@ void PanelController::close(bool outside) {
     panelState.setPrefill({});
     if (Workspace::isProgramActive())
         Workspace::hideProgram();
+    dockGeometry.reset();
+    releaseTimer.start();
 }
 
 bool PanelController::justClosed(const QString& key) {
@@ -139,13 +156,22 @@ void PanelController::showNew(Point at, const QStringList& prefill) {
 }
 
 void PanelController::installMonitors() {
-    if (mouseMonitor)
+    if (keyMonitor)
         return;
-    mouseMonitor = std::make_unique<GlobalMouseMonitor>();
-    connect(mouseMonitor.get(), &GlobalMouseMonitor::mouseEvent, this,
-            [this](GlobalMouseMonitor::Kind kind, Point location) {
-                onMouse(static_cast<int>(kind), location);
-            });
+    // One connection for every presentation, opened after the first one is on its way.
+    if (mouseMonitor) {
+        mouseMonitor->setWatching(true);
+    } else {
+        QTimer::singleShot(0, this, [this] {
+            if (mouseMonitor || !keyMonitor)
+                return;
+            mouseMonitor = std::make_unique<GlobalMouseMonitor>();
+            connect(mouseMonitor.get(), &GlobalMouseMonitor::mouseEvent, this,
+                    [this](GlobalMouseMonitor::Kind kind, Point location) {
+                        onMouse(static_cast<int>(kind), location);
+                    });
+        });
+    }
     keyMonitor = std::make_unique<LocalKeyMonitor>([this](const QKeyEvent& event, QWindow* window) {
         if (!panel || event.key() != Qt::Key_Escape || window != panel->windowHandle())
             return false;
@@ -159,7 +185,8 @@ void PanelController::installMonitors() {
 
 void PanelController::removeMonitors() {
     pressAt.reset();
-    mouseMonitor.reset();
+    if (mouseMonitor)
+        mouseMonitor->setWatching(false);
     keyMonitor.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dock/DockGeometry.h"
 #include "model/AppGroup.h"
 #include "panel/PanelState.h"
 #include "platform/Geometry.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@ class PanelController : public QObject {
     static constexpr qint64 toggleWindowMs = 900;
     // A press that travels this far before its release is a drag, not a click.
     static constexpr double clickTravel = 6;
+    // How long after a close the memory it freed is handed back.
+    static constexpr int releaseDelayMs = 300;
 
     static PanelController& shared();
 
@@ -84,4 +88,7 @@ class PanelController : public QObject {
     };
     std::optional<Close> lastClose;
     std::optional<Point> pressAt;
+    // The Dock as the current presentation read it.
+    std::optional<DockGeometry> dockGeometry;
+    QTimer releaseTimer;
 };

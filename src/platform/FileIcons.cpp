@@ -114,6 +114,16 @@ QImage bestRepresentation(const QString& path, int px) {
     return icon;
 }
 
+QStringList sourceFiles(const QString& path) {
+    const QFileInfo info(path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath());
+    if (!isAppBundle(info))
+        return {path};
+    QStringList files{path, info.filePath() + QStringLiteral("/Contents/Info.plist")};
+    if (const QString icon = bundleIconPath(info.filePath()); !icon.isEmpty())
+        files.append(icon);
+    return files;
+}
+
 QImage genericIcon(int px) {
     if (px <= 0)
         return {};

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The icon the file manager shows for a path, as the file-icon service of the host would give it.
 namespace FileIcons {
@@ -17,6 +18,10 @@ QImage iconForFile(const QString& path, int px);
 // (else the largest), for callers that scale it themselves while drawing, as a multi-size image
 // is drawn. Converted to sRGB.
 QImage bestRepresentation(const QString& path, int px);
+
+// The files whose times tell a new icon for the path: the path itself and, for an app bundle, its
+// Info.plist and the ICNS that names (when it names one).
+QStringList sourceFiles(const QString& path);
 
 // The icon for a missing file or one whose icon cannot be read.
 QImage genericIcon(int px);

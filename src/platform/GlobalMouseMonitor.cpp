@@ -97,21 +97,30 @@ GlobalMouseMonitor::GlobalMouseMonitor(QObject* parent) : QObject(parent) {
     if (XIQueryVersion(display, &major, &minor) != Success || major < 2)
         return;
 
+    opened->notifier =
+        std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+    connect(opened->notifier.get(), &QSocketNotifier::activated, this,
+            &GlobalMouseMonitor::readEvents);
+    connection = std::move(opened);
+    setWatching(true);
+}
+
+void GlobalMouseMonitor::setWatching(bool on) {
+    if (!connection || on == isWatching)
+        return;
+    isWatching = on;
+    Display* display = connection->display;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
+    if (on) {
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+    }
     XIEventMask mask;
     mask.deviceid = XIAllMasterDevices;
     mask.mask_len = sizeof bits;
     mask.mask = bits;
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     XFlush(display);
-
-    opened->notifier =
-        std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
-    connect(opened->notifier.get(), &QSocketNotifier::activated, this,
-            &GlobalMouseMonitor::readEvents);
-    connection = std::move(opened);
 }
 
 GlobalMouseMonitor::~GlobalMouseMonitor() = default;
@@ -136,7 +145,8 @@ void GlobalMouseMonitor::readEvents() {
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         const std::optional<Kind> kind = kindOf(cookie->evtype, raw->detail);
         XFreeEventData(display, cookie);
-        if (kind)
+        // Events sent before a stop may still arrive after it.
+        if (kind && isWatching)
             report(*kind);
     }
 }

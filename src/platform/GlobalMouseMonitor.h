@@ -7,7 +7,8 @@
 #include <memory>
 
 // Mouse button presses and releases that go to other programs' windows, as the panel needs to
-// close when the user clicks elsewhere. Watches from construction until destruction.
+// close when the user clicks elsewhere. Watches from construction until destruction, or while
+// told to: one connection serves every time it watches again.
 class GlobalMouseMonitor : public QObject {
     Q_OBJECT
   public:
@@ -18,6 +19,9 @@ class GlobalMouseMonitor : public QObject {
     ~GlobalMouseMonitor() override;
     // False without an X display or without the input extension: nothing is ever reported.
     bool isActive() const;
+    // Starts or stops watching on the same connection; nothing is reported while it does not.
+    void setWatching(bool on);
+    bool watching() const { return isWatching; }
 
   Q_SIGNALS:
     // `location`: the pointer position at the event, in the program's coordinates. A receiver
@@ -30,4 +34,5 @@ class GlobalMouseMonitor : public QObject {
     void report(Kind kind);
 
     std::unique_ptr<Connection> connection;
+    bool isWatching = false;
 };

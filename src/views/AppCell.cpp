@@ -56,7 +56,10 @@ class DropMarker : public QWidget {
 } // namespace
 
 AppCell::AppCell(const QString& path, const QString& group, QWidget* parent)
-    : QWidget(parent), appPath(path), groupID(group), icon(path, iconSide),
+    : AppCell(path, group, nullptr, parent) {}
+
+AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QWidget* parent)
+    : QWidget(parent), appPath(path), groupID(group), icon(path, iconSide, icons),
       removeControl(new SymbolButton(QStringLiteral("xmark.circle.fill"), removePoints,
                                      QFont::Normal, {Qt::white, QColor::fromRgbF(0.45, 0.45, 0.45)},
                                      QStringLiteral("Remove from group"), this)) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class IconCache;
 class QMenu;
 class QMimeData;
 class SymbolButton;
@@ -24,6 +25,9 @@ class AppCell : public QWidget {
     static inline const QString payloadPrefix = QStringLiteral("corvella-app:");
 
     AppCell(const QString& path, const QString& groupID, QWidget* parent = nullptr);
+    // Draws its icon from `icons`, which outlives the tile.
+    AppCell(const QString& path, const QString& groupID, IconCache* icons,
+            QWidget* parent = nullptr);
 
     QString path() const { return appPath; }
     bool hover() const { return hovered; }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QImage>
 #include <QPixmap>
 #include <QString>
 
+class IconCache;
 class QPainter;
 class QRectF;
 
-// An app's icon as the file manager shows it, for a square of `side` points: read once, scaled
-// once per screen scale, then drawn as it is.
+// An app's icon as the file manager shows it, for a square of `side` points: read when it is
+// first drawn (from the cache when one is given), scaled once per screen scale, then drawn as it
+// is.
 class AppIcon {
   public:
-    AppIcon(const QString& path, double side);
+    AppIcon(const QString& path, double side, IconCache* cache = nullptr);
 
     // The icon at `side` points for the device pixel ratio, smoothly scaled.
     const QPixmap& pixmap(qreal ratio);
@@ -19,8 +20,8 @@ class AppIcon {
     void draw(QPainter& painter, const QRectF& box);
 
   private:
+    QString path;
     double side;
-    // Read for a 2× screen, so it is drawn pixel for pixel there.
-    QImage image;
+    IconCache* cache;
     QPixmap scaled;
 };

@@ -54,7 +54,14 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     stack->addWidget(grid);
     hint->setWordWrap(true);
     stack->addWidget(hint);
-    rebuildGrid();
+    addCell = new AddCell(
+        QStringLiteral("Add Apps"), QStringLiteral("plus"), QStringLiteral("Choose apps to add"),
+        [this] { PanelController::shared().chooseApps(shown.id); }, grid);
+    fromDockCell = new AddCell(
+        QStringLiteral("From Dock"), QStringLiteral("dock.rectangle"),
+        QStringLiteral("Add apps that are in your Dock"),
+        [this] { state.setMode(PanelState::Mode::fromDock(shown.id)); }, grid);
+    updateGrid();
 }
 
 QWidget* GroupView::makeHeader() {
@@ -134,55 +141,61 @@ QList<QWidget*> GroupView::cells() const {
     return gridCells;
 }
 
-void GroupView::rebuildGrid() {
+AppCell* GroupView::makeCell(const QString& path) {
+    auto* cell = new AppCell(path, shown.id, &icons, grid);
+    connect(cell, &AppCell::dragEnded, this, [this] {
+        if (rebuildWaiting)
+            updateGrid();
+    });
+    return cell;
+}
+
+void GroupView::updateGrid() {
     // A tile being dragged must outlive its drag; the grid catches up when the drag ends.
     if (AppCell::dragRunning()) {
         rebuildWaiting = true;
         return;
     }
     rebuildWaiting = false;
-    QLayout* rowsLayout = grid->layout();
-    while (QLayoutItem* item = rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    gridCells.clear();
-    for (const QList<Tile>& tiles : rows()) {
-        auto* row = new QWidget(grid);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(tileGap);
-        for (const Tile& tile : tiles) {
-            QWidget* cell = nullptr;
-            switch (tile.kind) {
-            case Tile::Kind::App: {
-                auto* app = new AppCell(tile.path, shown.id, row);
-                connect(app, &AppCell::dragEnded, this, [this] {
-                    if (rebuildWaiting)
-                        rebuildGrid();
-                });
-                cell = app;
-                break;
-            }
-            case Tile::Kind::Add:
-                cell = new AddCell(
-                    QStringLiteral("Add Apps"), QStringLiteral("plus"),
-                    QStringLiteral("Choose apps to add"),
-                    [id = shown.id] { PanelController::shared().chooseApps(id); }, row);
-                break;
-            case Tile::Kind::FromDock:
-                cell = new AddCell(
-                    QStringLiteral("From Dock"), QStringLiteral("dock.rectangle"),
-                    QStringLiteral("Add apps that are in your Dock"),
-                    [this] { state.setMode(PanelState::Mode::fromDock(shown.id)); }, row);
-                break;
-            }
-            line->addWidget(cell, 0, Qt::AlignVCenter);
-            gridCells.append(cell);
+    // Tiles of apps still in the group stay as they are, icon and all; only apps new to the
+    // group get one.
+    QMultiHash<QString, AppCell*> previous;
+    for (AppCell* cell : std::as_const(appCells))
+        previous.insert(cell->path(), cell);
+    QList<AppCell*> next;
+    next.reserve(shown.apps.size());
+    for (const QString& path : shown.apps) {
+        const auto found = previous.find(path);
+        if (found == previous.end()) {
+            next.append(makeCell(path));
+            continue;
         }
-        line->addStretch(1);
-        rowsLayout->addWidget(row);
+        next.append(found.value());
+        previous.erase(found);
     }
+    qDeleteAll(previous);
+    appCells = std::move(next);
+    // The tiles' stacking (and so their order among the grid's children) follows the grid's:
+    // the ones from the first out of place on are raised in order.
+    qsizetype inOrder = 0;
+    for (QObject* child : grid->children()) {
+        auto* cell = qobject_cast<AppCell*>(child);
+        if (!cell)
+            continue;
+        if (inOrder == appCells.size() || cell != appCells[inOrder])
+            break;
+        ++inOrder;
+    }
+    for (qsizetype index = inOrder; index < appCells.size(); ++index)
+        appCells[index]->raise();
+
+    gridCells.clear();
+    gridCells.reserve(appCells.size() + 2);
+    for (AppCell* cell : std::as_const(appCells))
+        gridCells.append(cell);
+    gridCells.append(addCell);
+    gridCells.append(fromDockCell);
+    layRows();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
@@ -191,12 +204,62 @@ void GroupView::rebuildGrid() {
     updateGeometry();
 }
 
+void GroupView::layRows() {
+    // Only rows whose tiles changed are laid out again (adding an app to a long group touches
+    // the last row or two). Those are emptied first, so no tile is in two rows at once.
+    const int perRow = columns(shown.apps.size());
+    const qsizetype rowCount = (gridCells.size() + perRow - 1) / perRow;
+    const auto wanted = [&](qsizetype row) { return gridCells.mid(row * perRow, perRow); };
+    const auto holds = [](QHBoxLayout* line, const QList<QWidget*>& cells) {
+        // The tiles, then the stretch.
+        if (line->count() != cells.size() + 1)
+            return false;
+        for (qsizetype index = 0; index < cells.size(); ++index) {
+            if (line->itemAt(int(index))->widget() != cells[index])
+                return false;
+        }
+        return true;
+    };
+    auto* rowsLayout = static_cast<QVBoxLayout*>(grid->layout());
+    while (rowLines.size() > rowCount)
+        delete rowLines.takeLast();
+    QList<qsizetype> stale;
+    for (qsizetype row = 0; row < rowCount; ++row) {
+        if (row == rowLines.size()) {
+            auto* line = new QHBoxLayout;
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(tileGap);
+            rowsLayout->addLayout(line);
+            rowLines.append(line);
+        } else if (holds(rowLines[row], wanted(row))) {
+            continue;
+        }
+        while (QLayoutItem* item = rowLines[row]->takeAt(0))
+            delete item;
+        stale.append(row);
+    }
+    for (const qsizetype row : std::as_const(stale)) {
+        for (QWidget* cell : wanted(row))
+            rowLines[row]->addWidget(cell, 0, Qt::AlignVCenter);
+        rowLines[row]->addStretch(1);
+    }
+}
+
 void GroupView::setGroup(const AppGroup& group) {
-    const bool appsChanged = group.apps != shown.apps || group.id != shown.id;
+    const bool otherGroup = group.id != shown.id;
+    const bool appsChanged = group.apps != shown.apps;
     shown = group;
     nameLabel->setText(shown.name);
-    if (appsChanged || rebuildWaiting)
-        rebuildGrid();
+    if (otherGroup) {
+        // Another group starts as a view made for it would: not editing, without a message,
+        // with tiles of its own.
+        field->clear();
+        showEditing(false);
+        setError(std::nullopt);
+        qDeleteAll(std::exchange(appCells, {}));
+    }
+    if (otherGroup || appsChanged || rebuildWaiting)
+        updateGrid();
 }
 
 QString GroupView::draft() const {

@@ -3,14 +3,19 @@
 #include "model/AppGroup.h"
 
 #include "views/AppDropView.h"
+#include "views/IconCache.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
+class AddCell;
+class AppCell;
 class ElidedLabel;
 class PanelState;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,7 +41,8 @@ class GroupView : public AppDropView {
     GroupView(const AppGroup& group, PanelState& state, QWidget* parent = nullptr);
 
     const AppGroup& group() const { return shown; }
-    // Takes the group as the store now holds it; the view's own state stays.
+    // Takes the group as the store now holds it; the view's own state stays. Tiles of apps that
+    // stay keep their widgets. Another group's record makes the view as new for that group.
     void setGroup(const AppGroup& group);
 
     static int columns(qsizetype appCount);
@@ -59,7 +65,9 @@ class GroupView : public AppDropView {
 
   private:
     QWidget* makeHeader();
-    void rebuildGrid();
+    void updateGrid();
+    AppCell* makeCell(const QString& path);
+    void layRows();
     void showEditing(bool on);
     void setError(const std::optional<QString>& message);
 
@@ -78,7 +86,15 @@ class GroupView : public AppDropView {
     QLabel* errorLabel;
     QWidget* grid;
     QLabel* hint;
+    AddCell* addCell;
+    AddCell* fromDockCell;
+    // The app tiles in the group's order.
+    QList<AppCell*> appCells;
     QList<QWidget*> gridCells;
+    // One line of tiles per row, in the grid's column.
+    QList<QHBoxLayout*> rowLines;
+    // Kept across groups: a group shown again draws its icons without reading them.
+    IconCache icons;
 };
 
 size_t qHash(const GroupView::Tile& tile, size_t seed = 0);

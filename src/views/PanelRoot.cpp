@@ -2,6 +2,7 @@
 
 #include "panel/PanelState.h"
 #include "store/Store.h"
+#include "views/AppCell.h"
 #include "views/FromDockView.h"
 #include "views/GroupView.h"
 #include "views/MissingGroupView.h"
@@ -31,10 +32,14 @@ PanelRoot::PanelRoot(PanelState& panelState, bool isSnapshot, QWidget* parent)
 }
 
 void PanelRoot::showView(QWidget* view) {
+    if (current == view)
+        return;
     if (current) {
         layout()->removeWidget(current);
         current->hide();
-        current->deleteLater();
+        // The group view waits for the next group; the others are made afresh each time.
+        if (current.data() != groupView.data())
+            current->deleteLater();
     }
     current = view;
     layout()->addWidget(view);
@@ -55,11 +60,15 @@ void PanelRoot::redraw() {
         return;
     }
     if (mode.kind == PanelState::Mode::Kind::Group) {
-        auto* view = qobject_cast<GroupView*>(current);
-        if (view && view->group().id == group->id)
-            view->setGroup(*group);
-        else
-            showView(new GroupView(*group, state, this));
+        // A tile being dragged must outlive its drag: another group then gets a view of its own.
+        if (groupView && (groupView->group().id == group->id || !AppCell::dragRunning())) {
+            groupView->setGroup(*group);
+        } else {
+            if (groupView && groupView.data() != current.data())
+                groupView->deleteLater();
+            groupView = new GroupView(*group, state, this);
+        }
+        showView(groupView);
         return;
     }
     // The picker keeps the group as it was when it was made.

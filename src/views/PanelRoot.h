@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class GroupView;
 class PanelState;
 
 // The panel's root view: shows the group, its From-Dock picker, the new-group form or, for a
@@ -27,4 +28,6 @@ class PanelRoot : public QWidget {
     PanelState& state;
     bool snapshot;
     QPointer<QWidget> current;
+    // Made once and kept while other views are shown, for every group in turn.
+    QPointer<GroupView> groupView;
 };

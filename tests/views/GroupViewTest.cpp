@@ -105,6 +105,88 @@ TEST(GroupViewLayout, HoverBrightensTheAddTile) {
     EXPECT_EQ(cell.outlineOpacity(), 0.5);
 }
 
+// The names the grid's app tiles show, in grid order.
+QStringList tileNames(const GroupView& view) {
+    QStringList names;
+    for (QWidget* cell : view.cells())
+        if (auto* app = qobject_cast<AppCell*>(cell))
+            names.append(app->name());
+    return names;
+}
+
+TEST(GroupViewUpdate, KeepsTheTilesOfAppsThatStayAndShowsTheNewOrder) {
+    const AppGroup group = makeGroup(sampleApps(4));
+    PanelState state;
+    GroupView view(group, state);
+    const QList<QWidget*> before = view.cells();
+    ASSERT_EQ(before.size(), 6);
+
+    // Delta to the front, Bravo out, Echo and Foxtrot in.
+    Store::shared().move(sampleApp(3), sampleApp(0), group.id);
+    Store::shared().remove(sampleApp(1), group.id);
+    Store::shared().add({sampleApp(4), sampleApp(5)}, group.id);
+    ASSERT_TRUE(waitFor([&] { return Store::shared().group(group.id)->apps.size() == 5; }));
+    view.setGroup(*Store::shared().group(group.id));
+    settle();
+
+    EXPECT_EQ(tileNames(view), QStringList({QStringLiteral("Delta"), QStringLiteral("Alpha"),
+                                            QStringLiteral("Charlie"), QStringLiteral("Echo"),
+                                            QStringLiteral("Foxtrot")}));
+    const QList<QWidget*> after = view.cells();
+    ASSERT_EQ(after.size(), 7);
+    EXPECT_EQ(after[0], before[3]);
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_FALSE(before.contains(after[3]));
+    EXPECT_FALSE(before.contains(after[4]));
+    // "Add Apps" and "From Dock" stay too, after the apps.
+    EXPECT_EQ(after[5], before[4]);
+    EXPECT_EQ(after[6], before[5]);
+    EXPECT_EQ(view.findChildren<AppCell*>().size(), 5);
+    EXPECT_EQ(rowsAsText(view.rows()),
+              QStringList({QStringLiteral("AAAAA"), QStringLiteral("+D")}));
+
+    // A rename reaches the header and leaves every tile alone.
+    Store::shared().rename(group.id, group.name + QStringLiteral(" Later"));
+    view.setGroup(*Store::shared().group(group.id));
+    EXPECT_EQ(view.cells(), after);
+}
+
+TEST(GroupViewUpdate, TheReusedPanelShowsEachGroupsOwnTiles) {
+    const AppGroup first = makeGroup({sampleApp(6), sampleApp(2), sampleApp(7)});
+    const AppGroup second = makeGroup({sampleApp(9), sampleApp(8)});
+    PanelState state;
+    PanelRoot root(state, false);
+    state.setMode(PanelState::Mode::group(first.id));
+    settle();
+    auto* view = qobject_cast<GroupView*>(root.content());
+    ASSERT_TRUE(view);
+    view->beginEdit();
+    EXPECT_EQ(tileNames(*view), QStringList({QStringLiteral("Golf"), QStringLiteral("Charlie"),
+                                             QStringLiteral("Hotel")}));
+
+    state.setMode(PanelState::Mode::group(second.id));
+    settle();
+    EXPECT_EQ(root.content(), view);
+    EXPECT_EQ(view->group().id, second.id);
+    EXPECT_EQ(tileNames(*view), QStringList({QStringLiteral("Juliet"), QStringLiteral("India")}));
+    EXPECT_EQ(view->findChildren<AppCell*>().size(), 2);
+    // As a view made for it: not editing, its own name.
+    EXPECT_FALSE(view->editing());
+    EXPECT_EQ(view->draft(), QString());
+    EXPECT_EQ(root.sizeHint().width(), 352);
+
+    // Through the picker and back to the first group.
+    state.setMode(PanelState::Mode::fromDock(second.id));
+    settle();
+    state.setMode(PanelState::Mode::group(first.id));
+    settle();
+    EXPECT_EQ(root.content(), view);
+    EXPECT_EQ(tileNames(*view), QStringList({QStringLiteral("Golf"), QStringLiteral("Charlie"),
+                                             QStringLiteral("Hotel")}));
+    EXPECT_EQ(root.sizeHint().width(), 434);
+}
+
 // Renaming from the header.
 class GroupViewRename : public testing::Test {
   protected:
