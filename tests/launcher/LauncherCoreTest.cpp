@@ -3,6 +3,7 @@
 // socket may live.
 #include "BundleInfo.h"
 #include "DockEvents.h"
+#include "EventLoop.h"
 #include "EventMessage.h"
 #include "LauncherDelegate.h"
 #include "LauncherUrl.h"
@@ -35,7 +36,7 @@ std::string caseName(const char* name) {
 // Pointer positions in global screen points and the items they give.
 struct PointerCase {
     const char* name;
-    QPointF point;
+    Pointer::Point point;
     const char* x;
     const char* y;
 };
@@ -48,8 +49,7 @@ class PointerItems : public ::testing::TestWithParam<PointerCase> {};
 
 TEST_P(PointerItems, TruncateTowardZero) {
     EXPECT_EQ(LauncherUrl::pointerItems(GetParam().point),
-              QueryItems({{QStringLiteral("x"), QString::fromLatin1(GetParam().x)},
-                          {QStringLiteral("y"), QString::fromLatin1(GetParam().y)}}));
+              QueryItems({{"x", GetParam().x}, {"y", GetParam().y}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, PointerItems,
@@ -62,13 +62,12 @@ INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, PointerItems,
                          [](const auto& testCase) { return caseName(testCase.param.name); });
 
 TEST(LauncherCoreTest, RootPositionsFlipAroundThePrimaryHeight) {
-    EXPECT_EQ(Pointer::fromRoot(QPointF(812, 3), 800), QPointF(812, 797));
-    EXPECT_EQ(Pointer::fromRoot(QPointF(0, 800), 800), QPointF(0, 0));
+    EXPECT_EQ(Pointer::fromRoot({812, 3}, 800), Pointer::Point({812, 797}));
+    EXPECT_EQ(Pointer::fromRoot({0, 800}, 800), Pointer::Point({0, 0}));
     // Below a shorter primary screen the position is negative.
-    EXPECT_EQ(Pointer::fromRoot(QPointF(10, 1000), 800), QPointF(10, -200));
-    EXPECT_EQ(LauncherUrl::pointerItems(Pointer::fromRoot(QPointF(812.7, 803.2), 800)),
-              QueryItems({{QStringLiteral("x"), QStringLiteral("812")},
-                          {QStringLiteral("y"), QStringLiteral("-3")}}));
+    EXPECT_EQ(Pointer::fromRoot({10, 1000}, 800), Pointer::Point({10, -200}));
+    EXPECT_EQ(LauncherUrl::pointerItems(Pointer::fromRoot({812.7, 803.2}, 800)),
+              QueryItems({{"x", "812"}, {"y", "-3"}}));
 }
 
 // RandR's screens in the server's order, on a root window 1024 pixels high, and the height Qt's
@@ -108,22 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
     // "group" without "=" would count as absent; with it, as the empty text.
-    const QUrl url =
-        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("812")},
-                                                   {QStringLiteral("y"), QStringLiteral("-3")},
-                                                   {QStringLiteral("group"), QString()}});
-    EXPECT_EQ(url.toEncoded(), QByteArray("corvella://show?x=812&y=-3&group="));
+    const std::string url =
+        LauncherUrl::make("show", {{"x", "812"}, {"y", "-3"}, {"group", std::string()}});
+    EXPECT_EQ(url, "corvella://show?x=812&y=-3&group=");
 }
 
 // One start's event on the wire: each path and a NUL byte, in order; no paths is a reopen.
 TEST(LauncherCoreTest, EventMessageCarriesThePathsInOrder) {
-    const QStringList paths{QStringLiteral("/home/u/b c.txt"), QStringLiteral("/home/u/Café.txt")};
-    const QByteArray bytes = EventMessage::encode(paths);
-    EXPECT_EQ(bytes, QByteArray("/home/u/b c.txt\0/home/u/Caf\xc3\xa9.txt\0", 34));
+    const std::vector<std::string> paths{"/home/u/b c.txt", "/home/u/Caf\xc3\xa9.txt"};
+    const std::string bytes = EventMessage::encode(paths);
+    EXPECT_EQ(bytes, std::string("/home/u/b c.txt\0/home/u/Caf\xc3\xa9.txt\0", 34));
     EXPECT_EQ(EventMessage::decode(bytes), paths);
-    EXPECT_EQ(EventMessage::encode({}), QByteArray());
-    EXPECT_EQ(EventMessage::decode(QByteArray("\0\0/a\0/b", 7)),
-              QStringList({QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(EventMessage::encode({}), std::string());
+    EXPECT_EQ(EventMessage::decode(std::string_view("\0\0/a\0/b", 7)),
+              std::vector<std::string>({"/a", "/b"}));
 }
 
 // Values the main program must decode back to the same text.
@@ -139,21 +136,24 @@ void PrintTo(const RoundTripCase& testCase, std::ostream* out) {
 class UrlRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(UrlRoundTrip, DecodesToTheSameText) {
-    const QString value = QString::fromUtf8(GetParam().value);
-    const QueryItems items{{QStringLiteral("x"), QStringLiteral("1")},
-                           {QStringLiteral("y"), QStringLiteral("-2")},
-                           {QStringLiteral("group"), QStringLiteral("3fa85f64")},
-                           {QStringLiteral("path"), value},
-                           {QStringLiteral("path"), QStringLiteral("/second")}};
-    const QUrl sent = LauncherUrl::make(QStringLiteral("add"), items);
-    ASSERT_TRUE(sent.isValid());
+    const QueryItems items{{"x", "1"},
+                           {"y", "-2"},
+                           {"group", "3fa85f64"},
+                           {"path", GetParam().value},
+                           {"path", "/second"}};
+    const std::string sent = LauncherUrl::make("add", items);
+    ASSERT_FALSE(sent.empty());
 
     // As the URL travels: as text, parsed again by the receiver.
-    const QUrl received(QString::fromUtf8(sent.toEncoded()));
+    const QUrl received(QString::fromStdString(sent));
+    ASSERT_TRUE(received.isValid());
     EXPECT_EQ(received.scheme(), QStringLiteral("corvella"));
     EXPECT_EQ(received.host(), QStringLiteral("add"));
     EXPECT_EQ(received.path(), QString());
-    EXPECT_EQ(QUrlQuery(received).queryItems(QUrl::FullyDecoded), items);
+    QList<QPair<QString, QString>> expected;
+    for (const auto& [name, value] : items)
+        expected.append({QString::fromStdString(name), QString::fromStdString(value)});
+    EXPECT_EQ(QUrlQuery(received).queryItems(QUrl::FullyDecoded), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,9 +205,10 @@ QByteArray nested(int levels, bool dictionaries = false) {
 class InfoPlist : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoPlist, GivesGroupAndAction) {
-    const LauncherDelegate delegate(BundleInfo::parse(GetParam().plist));
-    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
-    EXPECT_EQ(delegate.action(), QString::fromUtf8(GetParam().action));
+    EventLoop loop;
+    const LauncherDelegate delegate(BundleInfo::parse(GetParam().plist.toStdString()), loop);
+    EXPECT_EQ(delegate.groupID(), GetParam().groupID);
+    EXPECT_EQ(delegate.action(), GetParam().action);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,15 +282,16 @@ TEST_P(HandlerCommand, ReplacesFieldCodes) {
                                QByteArray(GetParam().entryName) +
                                "\nIcon=rec\nExec=" + QByteArray(GetParam().exec) + "\n"));
 
-    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto handler = SchemeHandler::find("corvella");
     ASSERT_TRUE(handler);
     const QUrl url(QStringLiteral("corvella://show?x=1"));
-    QStringList expected;
+    std::vector<std::string> expected;
     for (const char* argument : GetParam().command)
-        expected.append(QString::fromUtf8(xdg.expand(argument))
-                            .replace(QStringLiteral("URL"), url.toString())
-                            .replace(QStringLiteral("ENTRY"), entry));
-    EXPECT_EQ(handler->commandFor(url), expected);
+        expected.push_back(QString::fromUtf8(xdg.expand(argument))
+                               .replace(QStringLiteral("URL"), url.toString())
+                               .replace(QStringLiteral("ENTRY"), entry)
+                               .toStdString());
+    EXPECT_EQ(handler->commandFor(url.toEncoded().toStdString()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -347,7 +349,7 @@ TEST_P(HandlerLookup, BothReadersFindTheDefault) {
         qputenv("XDG_CURRENT_DESKTOP", GetParam().currentDesktop);
 
     const QUrl url(QStringLiteral("corvella://new"));
-    const auto launcherSide = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto launcherSide = SchemeHandler::find("corvella");
     const auto registrySide = LaunchServices::handlerForScheme(QStringLiteral("corvella"));
     if (*GetParam().program == '\0') {
         EXPECT_FALSE(launcherSide);
@@ -356,7 +358,8 @@ TEST_P(HandlerLookup, BothReadersFindTheDefault) {
     }
     const QString program = xdg.file(QString::fromUtf8(GetParam().program));
     ASSERT_TRUE(launcherSide);
-    EXPECT_EQ(launcherSide->commandFor(url), QStringList({program, url.toString()}));
+    EXPECT_EQ(launcherSide->commandFor(url.toEncoded().toStdString()),
+              std::vector<std::string>({program.toStdString(), url.toString().toStdString()}));
     EXPECT_EQ(registrySide, QStringList({program, QStringLiteral("%u")}));
 }
 
@@ -445,12 +448,11 @@ TEST_P(RegisteredBundle, LauncherStartsItsExecutable) {
     xdg.writeExecutable(executable);
     LaunchServices::registerBundle(bundle);
 
-    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto handler = SchemeHandler::find("corvella");
     ASSERT_TRUE(handler);
-    const QUrl url =
-        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("1")}});
+    const std::string url = LauncherUrl::make("show", {{"x", "1"}});
     EXPECT_EQ(handler->commandFor(url),
-              QStringList({executable, QString::fromUtf8(url.toEncoded())}));
+              std::vector<std::string>({QFile::encodeName(executable).toStdString(), url}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, RegisteredBundle,
@@ -486,8 +488,9 @@ TEST_P(InfoPlistFile, ReadsOnlyRegularFilesUpToTheLimit) {
     const QString path = home.file(QStringLiteral("Video.app/Contents/Info.plist"));
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Video.app/Contents"))));
     GetParam().make(path);
-    const LauncherDelegate delegate(BundleInfo::read(path));
-    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
+    EventLoop loop;
+    const LauncherDelegate delegate(BundleInfo::read(QFile::encodeName(path).toStdString()), loop);
+    EXPECT_EQ(delegate.groupID(), GetParam().groupID);
 }
 
 INSTANTIATE_TEST_SUITE_P(
