@@ -28,6 +28,50 @@ bool allowedText(std::string_view text) {
     return std::all_of(text.begin(), text.end(), allowedByte);
 }
 
+// Well-formed UTF-8 of characters other than surrogates and U+FFFE and U+FFFF, which Qt's
+// decoder refuses too.
+bool validUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || lead > 0xF4 || i + length > text.size())
+            return false;
+        std::uint32_t c = lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+            c == 0xFFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// The value of the XML declaration's encoding, if the document starts with one that names it.
+std::string_view declaredEncoding(std::string_view document) {
+    if (!document.starts_with("<?xml"))
+        return {};
+    const std::string_view declaration = document.substr(0, document.find("?>"));
+    const size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos)
+        return {};
+    const size_t open = declaration.find_first_of("\"'", name);
+    if (open == std::string_view::npos)
+        return {};
+    const size_t close = declaration.find(declaration[open], open + 1);
+    return close == std::string_view::npos ? std::string_view()
+                                           : declaration.substr(open + 1, close - open - 1);
+}
+
 bool allowedCodePoint(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
@@ -90,6 +134,33 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 XmlReader::XmlReader(std::string_view text) : document(text) {
     if (document.starts_with("\xEF\xBB\xBF"))
         document.remove_prefix(3);
+    const std::string_view encoding = declaredEncoding(document);
+    const bool latin1 = equalsIgnoringCase(encoding, "ISO-8859-1") ||
+                        equalsIgnoringCase(encoding, "latin1") ||
+                        equalsIgnoringCase(encoding, "latin-1");
+    const bool ascii =
+        equalsIgnoringCase(encoding, "US-ASCII") || equalsIgnoringCase(encoding, "ASCII");
+    if (latin1 || ascii) {
+        converted.reserve(document.size());
+        for (const char c : document) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80)
+                converted += c;
+            else if (ascii)
+                converted += "\xEF\xBF\xBD"; // the replacement character
+            else
+                appendUtf8(converted, byte);
+        }
+        document = converted;
+    } else if (!validUtf8(document)) {
+        error = true;
+    }
+}
+
+void XmlReader::closeElement() {
+    while (!prefixes.empty() && prefixes.back().first == open.size())
+        prefixes.pop_back();
+    open.pop_back();
 }
 
 XmlReader::Token XmlReader::fail() {
@@ -117,12 +188,13 @@ bool XmlReader::readName(std::string_view& result) {
     return true;
 }
 
-bool XmlReader::decode(std::string_view raw, std::string& result, bool attribute) const {
+bool XmlReader::decode(std::string_view raw, std::string& result, bool attribute, int depth) const {
     if (!allowedText(raw) || (attribute && raw.find('<') != std::string_view::npos) ||
-        (!attribute && raw.find("]]>") != std::string_view::npos))
+        (!attribute && depth == 0 && raw.find("]]>") != std::string_view::npos))
         return false;
-    result.clear();
-    result.reserve(raw.size());
+    if (depth == 0)
+        result.clear();
+    result.reserve(result.size() + raw.size());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '&') {
             // Line ends reach the reader as single line feeds.
@@ -153,8 +225,20 @@ bool XmlReader::decode(std::string_view raw, std::string& result, bool attribute
             result += '\'';
         else if (name.starts_with('#') && characterReference(name.substr(1), code))
             appendUtf8(result, code);
-        else
+        else if (name.empty() || !isNameStart(name.front()) ||
+                 !std::all_of(name.begin(), name.end(), isNameChar))
             return false;
+        else if (const auto entity = entities.find(name); entity != entities.end()) {
+            // Bounded, so entities made of entities cannot grow without end; markup in one is
+            // not read.
+            if (depth >= 8 || entity->second.find('<') != std::string::npos ||
+                !decode(entity->second, result, attribute, depth + 1) ||
+                result.size() > 1024 * 1024)
+                return false;
+        } else if (!externalSubset) {
+            // An entity the external subset may declare reads as nothing; any other is an error.
+            return false;
+        }
         i = end;
     }
     return true;
@@ -174,7 +258,7 @@ bool XmlReader::readQuoted(std::string& value, bool attribute) {
     return allowedText(raw);
 }
 
-// <?xml version="1.x" encoding="UTF-8" standalone="yes|no"?>, the last two optional.
+// <?xml version="1.0" encoding="UTF-8" standalone="yes|no"?>, the last two optional.
 bool XmlReader::readDeclaration() {
     pos += 5;
     std::string_view expected[] = {"version", "encoding", "standalone"};
@@ -203,16 +287,14 @@ bool XmlReader::readDeclaration() {
         if (!readQuoted(value, false))
             return false;
         if (next == 0) {
-            version = value.size() > 2 && value.starts_with("1.") &&
-                      std::all_of(value.begin() + 2, value.end(),
-                                  [](char c) { return c >= '0' && c <= '9'; });
+            version = value == "1.0";
             if (!version)
                 return false;
         } else if (!version) {
             return false;
         } else if (next == 1 && !equalsIgnoringCase(value, "UTF-8") &&
-                   !equalsIgnoringCase(value, "UTF8")) {
-            // Info.plists are UTF-8; other encodings are not read.
+                   !equalsIgnoringCase(value, "UTF8") && document.data() != converted.data()) {
+            // Info.plists are UTF-8; of other encodings only Latin-1 and ASCII are read.
             return false;
         } else if (next == 2 && value != "yes" && value != "no") {
             return false;
@@ -221,8 +303,8 @@ bool XmlReader::readDeclaration() {
     }
 }
 
-// <!DOCTYPE name [SYSTEM "id" | PUBLIC "id" "id"] [internal subset]>; the internal subset is
-// skipped, so its entities stay unknown.
+// <!DOCTYPE name [SYSTEM "id" | PUBLIC "id" "id"] [internal subset]>; of the internal subset
+// only general entities are taken, the first declaration of each.
 bool XmlReader::readDocumentType() {
     pos += 9;
     const size_t before = pos;
@@ -235,10 +317,23 @@ bool XmlReader::readDocumentType() {
     if (startsWith("SYSTEM") || startsWith("PUBLIC")) {
         const int ids = startsWith("PUBLIC") ? 2 : 1;
         pos += 6;
+        externalSubset = true;
         for (int i = 0; i < ids; ++i) {
             const size_t space = pos;
             skipSpace();
             if (pos == space || !readQuoted(ignored, false))
+                return false;
+            // A public id takes only letters, digits, white space and -'()+,./:=?;!*#@$_%; Qt
+            // reads a system id like an attribute value, without markup or references.
+            const bool publicId = ids == 2 && i == 0;
+            const auto allowed = [publicId](char c) {
+                if (!publicId)
+                    return c != '<' && c != '&';
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == ' ' || c == '\r' || c == '\n' ||
+                       std::string_view("-'()+,./:=?;!*#@$_%").find(c) != std::string_view::npos;
+            };
+            if (!std::all_of(ignored.begin(), ignored.end(), allowed))
                 return false;
         }
         skipSpace();
@@ -250,6 +345,31 @@ bool XmlReader::readDocumentType() {
             if (c == '"' || c == '\'') {
                 if (!readQuoted(ignored, false))
                     return false;
+            } else if (startsWith("<!ENTITY")) {
+                pos += 8;
+                const size_t space = pos;
+                skipSpace();
+                std::string_view entity;
+                if (pos == space || !readName(entity))
+                    continue; // a parameter entity
+                skipSpace();
+                std::string value;
+                if (!readQuoted(value, false))
+                    continue; // an external or unparsed entity
+                std::string resolved;
+                for (size_t i = 0; i < value.size(); ++i) {
+                    const size_t end = value.find(';', i);
+                    std::uint32_t code = 0;
+                    if (value.compare(i, 2, "&#") == 0 && end != std::string::npos &&
+                        characterReference(std::string_view(value).substr(i + 2, end - i - 2),
+                                           code)) {
+                        appendUtf8(resolved, code);
+                        i = end;
+                    } else {
+                        resolved += value[i];
+                    }
+                }
+                entities.emplace(std::string(entity), std::move(resolved));
             } else if (startsWith("<!--")) {
                 const size_t end = document.find("-->", pos + 4);
                 if (end == std::string_view::npos)
@@ -270,8 +390,7 @@ bool XmlReader::readDocumentType() {
     return true;
 }
 
-bool XmlReader::readAttributes(bool& empty) {
-    std::vector<std::string_view> names;
+bool XmlReader::readAttributes(bool& empty, std::vector<std::string_view>& names) {
     std::string value;
     for (;;) {
         const size_t before = pos;
@@ -301,6 +420,33 @@ bool XmlReader::readAttributes(bool& empty) {
     }
 }
 
+// Qt reads namespaces: a prefix of the element or of an attribute must have been declared by an
+// xmlns:prefix attribute of the element or of one around it ("xml" and "xmlns" need none).
+bool XmlReader::namespacesDeclared(std::string_view element,
+                                   const std::vector<std::string_view>& names) {
+    const size_t depth = open.size() + 1;
+    for (const std::string_view name : names) {
+        if (name.starts_with("xmlns:"))
+            prefixes.emplace_back(depth, name.substr(6));
+    }
+    const auto declared = [this](std::string_view name, bool attribute) {
+        const size_t colon = name.find(':');
+        if (colon == std::string_view::npos)
+            return true;
+        const std::string_view prefix = name.substr(0, colon);
+        const std::string_view local = name.substr(colon + 1);
+        if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos)
+            return false;
+        if (prefix == "xml" || (attribute && prefix == "xmlns"))
+            return true;
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [prefix](const auto& entry) { return entry.second == prefix; });
+    };
+    return declared(element, false) &&
+           std::all_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return declared(name, true); });
+}
+
 XmlReader::Token XmlReader::readNext() {
     if (error)
         return Token::Invalid;
@@ -308,8 +454,8 @@ XmlReader::Token XmlReader::readNext() {
         return token = Token::EndDocument;
     if (pendingEnd) {
         pendingEnd = false;
-        tokenName = open.back();
-        open.pop_back();
+        tokenName = open.back().substr(open.back().find(':') + 1);
+        closeElement();
         return token = Token::EndElement;
     }
     for (;;) {
@@ -349,8 +495,9 @@ XmlReader::Token XmlReader::readNext() {
                 continue;
             }
             const size_t end = document.find("?>", pos);
-            if (end == std::string_view::npos || (end > pos && !isSpace(document[pos])) ||
-                !allowedText(document.substr(pos, end - pos)))
+            // The target ends at white space (any control character, as Qt reads it) or at "?>".
+            if (end == std::string_view::npos ||
+                (end > pos && static_cast<unsigned char>(document[pos]) > 0x20))
                 return fail();
             pos = end + 2;
             continue;
@@ -376,9 +523,9 @@ XmlReader::Token XmlReader::readNext() {
             return token = Token::Characters;
         }
         if (startsWith("<!DOCTYPE")) {
-            if (rootSeen || documentTypeSeen || !readDocumentType())
+            // Qt reads one anywhere, and more than one.
+            if (!readDocumentType())
                 return fail();
-            documentTypeSeen = true;
             continue;
         }
         if (startsWith("</")) {
@@ -390,18 +537,20 @@ XmlReader::Token XmlReader::readNext() {
             if (!startsWith(">"))
                 return fail();
             ++pos;
-            tokenName = name;
-            open.pop_back();
+            tokenName = name.substr(name.find(':') + 1);
+            closeElement();
             return token = Token::EndElement;
         }
         ++pos;
         std::string_view name;
         bool empty = false;
-        if ((rootSeen && open.empty()) || !readName(name) || !readAttributes(empty))
+        std::vector<std::string_view> attributes;
+        if ((rootSeen && open.empty()) || !readName(name) || !readAttributes(empty, attributes) ||
+            !namespacesDeclared(name, attributes))
             return fail();
         rootSeen = true;
         open.push_back(name);
-        tokenName = name;
+        tokenName = name.substr(name.find(':') + 1);
         pendingEnd = empty;
         return token = Token::StartElement;
     }
