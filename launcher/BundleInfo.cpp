@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -86,9 +87,11 @@ bool isReal(std::string_view text) {
     }
     if (i != number.size())
         return false;
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() && end == number.data() + number.size() && std::isfinite(value);
+    // The launcher never sets a locale, so strtod reads the number as the C locale writes it.
+    const std::string copy(number);
+    errno = 0;
+    const double value = std::strtod(copy.c_str(), nullptr);
+    return errno != ERANGE && std::isfinite(value);
 }
 
 // A value read: the text of a string; nothing for any other kind.
@@ -181,18 +184,18 @@ Strings read(const std::string& plistPath) {
     std::string bytes;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxSize) {
-        // One byte more than allowed tells a file that grew since fstat.
-        bytes.resize(static_cast<size_t>(kMaxSize) + 1);
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t count = ::read(fd, bytes.data() + done, bytes.size() - done);
+        // Read in small steps, so memory follows the file's size; one byte more than allowed
+        // tells a file that grew since fstat.
+        bytes.reserve(static_cast<size_t>(status.st_size) + 1);
+        char buffer[4096];
+        while (bytes.size() <= static_cast<size_t>(kMaxSize)) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
                 break;
-            done += static_cast<size_t>(count);
+            bytes.append(buffer, static_cast<size_t>(count));
         }
-        bytes.resize(done);
     }
     ::close(fd);
     return bytes.size() > static_cast<size_t>(kMaxSize) ? Strings() : parse(bytes);

@@ -9,22 +9,34 @@
 #include "LauncherUrl.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
+#include "Sha256.h"
 
 #include "launcher/XdgSandbox.h"
+#include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "launcher/Printers.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +122,28 @@ TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
     const std::string url =
         LauncherUrl::make("show", {{"x", "812"}, {"y", "-3"}, {"group", std::string()}});
     EXPECT_EQ(url, "corvella://show?x=812&y=-3&group=");
+}
+
+// Every byte but ASCII letters, digits and "-._~" is encoded, as Qt encodes it.
+TEST(LauncherCoreTest, PercentEncodingTable) {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    EXPECT_EQ(LauncherUrl::percentEncoded(bytes),
+              QByteArray::fromStdString(bytes).toPercentEncoding().toStdString());
+    EXPECT_EQ(LauncherUrl::percentEncoded("a-._~Z09 /%+"), "a-._~Z09%20%2F%25%2B");
+}
+
+// The hand-over socket's name hashes the bundle's path; the lengths cover the padding's edges.
+TEST(LauncherCoreTest, Sha256AsQtComputesIt) {
+    for (int size = 0; size <= 130; ++size) {
+        const std::string text(static_cast<size_t>(size), static_cast<char>('a' + size % 26));
+        const auto digest = Sha256::digest(text);
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char*>(digest.data()), 32),
+            QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256))
+            << size;
+    }
 }
 
 // One start's event on the wire: each path and a NUL byte, in order; no paths is a reopen.
@@ -254,7 +288,34 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"HundredThousandDictionaries",
                  xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
                           nested(100000, true)),
-                 "", "show"}),
+                 "", "show"},
+        // Read as QXmlStreamReader read them, which the launcher read its Info.plist with before.
+        InfoCase{"Latin1",
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><dict><key>CVGroupID"
+                 "</key><string>Caf\xe9</string></dict></plist>",
+                 "Caf\xc3\xa9", "show"},
+        InfoCase{"InvalidUtf8", xmlPlist("<key>CVGroupID</key><string>Caf\xe9</string>"), "",
+                 "show"},
+        InfoCase{"CharacterReferencesAndCdata",
+                 xmlPlist("<key>CVGroupID</key><string>&#51;f&#x61;<![CDATA[85<&>]]></string>"),
+                 "3fa85<&>", "show"},
+        InfoCase{"InternalEntity",
+                 "<!DOCTYPE plist [ <!ENTITY g \"3fa85f64\"> ]><plist><dict><key>CVGroupID</key>"
+                 "<string>&g;</string></dict></plist>",
+                 "3fa85f64", "show"},
+        // An entity the external subset may declare reads as nothing; without one it is an error.
+        InfoCase{"ExternalEntity",
+                 xmlPlist("<key>CVGroupID</key><string>3fa8&unknown;5f64</string>"), "3fa85f64",
+                 "show"},
+        InfoCase{"UndeclaredEntity",
+                 "<plist><dict><key>CVGroupID</key><string>3fa8&unknown;5f64</string></dict>"
+                 "</plist>",
+                 "", "show"},
+        InfoCase{"UndeclaredNamespace",
+                 xmlPlist("<key>CVGroupID</key><string x:a=\"1\">3fa85f64</string>"), "", "show"},
+        InfoCase{"SecondRoot",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string>") + "<plist/>", "",
+                 "show"}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // Exec lines of a handler's desktop entry and the command the launcher starts for the URL
@@ -639,5 +700,100 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Place::Nowhere}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
+
+} // namespace
+
+namespace {
+
+// Runs the event loop until `done` holds or 15 seconds have passed.
+void serveUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(15000);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// The files opened in the folders watched, by name, as inotify reports them.
+std::set<std::string> openedFiles(int watcher) {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(watcher, buffer, sizeof buffer);
+        if (count <= 0)
+            return names;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if (event->len > 0)
+                names.insert(event->name);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// A click while the main program runs goes to its socket without the scheme's handler being
+// looked up: neither mimeapps.list nor the handler's entry is opened. Without the program both
+// are, and the handler is started.
+class SocketFirst : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SocketFirst, HandlerIsLookedUpOnlyWithoutTheProgram) {
+    const bool programRuns = GetParam();
+    XdgSandbox xdg;
+    const std::optional<QByteArray> savedDisplay =
+        qEnvironmentVariableIsSet("DISPLAY") ? std::optional(qgetenv("DISPLAY")) : std::nullopt;
+    qunsetenv("DISPLAY");
+    writeAll(xdg.file(QStringLiteral("bin/a")), "#!/bin/sh\ntouch \"$0.started\"\n");
+    QFile::setPermissions(xdg.file(QStringLiteral("bin/a")),
+                          QFile::permissions(xdg.file(QStringLiteral("bin/a"))) | QFile::ExeOwner);
+    writeAll(xdg.mimeapps(), "[Default Applications]\nx-scheme-handler/corvella=rec.desktop\n");
+    writeAll(xdg.entry(QStringLiteral("rec.desktop")),
+             xdg.expand("[Desktop Entry]\nType=Application\nName=R\nExec=HOME/bin/a %u\n"));
+
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    if (programRuns) {
+        ASSERT_TRUE(channel.listen());
+    }
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    for (const QString& folder : {QFileInfo(xdg.mimeapps()).path(),
+                                  QFileInfo(xdg.entry(QStringLiteral("rec.desktop"))).path()})
+        ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+
+    // The click, on another thread while this one serves the program's socket.
+    std::atomic<bool> finished = false;
+    std::thread click([&] {
+        EventLoop loop;
+        LauncherDelegate delegate({{"CVGroupID", "3fa85f64"}}, loop);
+        delegate.applicationDidFinishLaunching(true);
+        finished = true;
+    });
+    serveUntil([&] { return finished.load(); });
+    click.join();
+    const std::set<std::string> opened = openedFiles(watcher);
+    ::close(watcher);
+    if (savedDisplay)
+        qputenv("DISPLAY", *savedDisplay);
+
+    if (programRuns) {
+        EXPECT_EQ(received, QStringList(QStringLiteral("corvella://show?x=0&y=0&group=3fa85f64")));
+        EXPECT_EQ(opened, std::set<std::string>());
+    } else {
+        EXPECT_EQ(received, QStringList());
+        EXPECT_EQ(opened, std::set<std::string>({"mimeapps.list", "rec.desktop"}));
+        QDeadlineTimer deadline(5000);
+        while (!QFile::exists(xdg.file(QStringLiteral("bin/a.started"))) && !deadline.hasExpired())
+            QThread::msleep(10);
+        EXPECT_TRUE(QFile::exists(xdg.file(QStringLiteral("bin/a.started"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, SocketFirst, ::testing::Values(true, false),
+                         [](const auto& testCase) {
+                             return std::string(testCase.param ? "ProgramRuns" : "NoProgram");
+                         });
 
 } // namespace
