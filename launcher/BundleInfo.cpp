@@ -2,8 +2,8 @@
 
 #include "FilePath.h"
 #include "UnicodeText.h"
-#include "XmlReader.h"
 
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -94,71 +97,193 @@ bool isReal(std::string_view text) {
     return errno != ERANGE && std::isfinite(value);
 }
 
-// A value read: the text of a string; nothing for any other kind.
-using Value = std::optional<std::string>;
+// Follows the plist's structure as expat reports it. Each open array or dictionary is a frame;
+// the top dictionary keeps its text values.
+class PlistBuilder {
+  public:
+    explicit PlistBuilder(XML_Parser xmlParser) : parser(xmlParser) {}
 
-bool readValue(XmlReader& xml, int depth, Value& value);
-
-// `depth` counts the arrays and dictionaries open around the one being read, itself included.
-// The top dictionary keeps its text values in `strings`.
-bool readDict(XmlReader& xml, int depth, BundleInfo::Strings* strings) {
-    if (depth > kMaxDepth)
-        return false;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != "key")
-            return false;
-        const std::string key = xml.readElementText();
-        if (!xml.readNextStartElement())
-            return false;
-        Value value;
-        if (!readValue(xml, depth, value))
-            return false;
-        // A repeated key: the last value counts.
-        if (strings && value)
-            (*strings)[key] = std::move(*value);
-        else if (strings)
-            strings->erase(key);
+    void start(std::string_view name);
+    void end();
+    void text(std::string_view data) {
+        if (inText && skipped == 0)
+            collected += data;
     }
-    return !xml.hasError();
+    // True once the top dictionary has ended and nothing was wrong with it.
+    bool complete() const { return done && !failed; }
+    BundleInfo::Strings strings;
+
+  private:
+    enum class Stage { BeforePlist, BeforeDict, InDict, After };
+    struct Frame {
+        bool dictionary;
+        // In a dictionary: the key whose value comes next.
+        std::optional<std::string> key;
+    };
+
+    void fail() {
+        failed = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+    void startValue(std::string_view name);
+    // The current container's value has ended: the text of a string, nothing for other kinds.
+    void valueRead(std::optional<std::string> value);
+
+    XML_Parser parser;
+    Stage stage = Stage::BeforePlist;
+    // `frames.size()` is the depth: the top dictionary is the first.
+    std::vector<Frame> frames;
+    // Elements inside <true/>, <false/> or after the top dictionary, which are only checked for
+    // form; their own element included.
+    size_t skipped = 0;
+    // Inside a <key> or a value held as text: the value's tag and the text so far, which expat
+    // may hand over in several pieces.
+    bool inText = false;
+    bool inKey = false;
+    std::string textTag;
+    std::string collected;
+    bool done = false;
+    bool failed = false;
+};
+
+void PlistBuilder::start(std::string_view name) {
+    if (failed)
+        return;
+    if (skipped > 0) {
+        ++skipped;
+        return;
+    }
+    // What readElementText does: no elements inside text.
+    if (inText)
+        return fail();
+    switch (stage) {
+    case Stage::BeforePlist:
+        if (name != "plist")
+            return fail();
+        stage = Stage::BeforeDict;
+        return;
+    case Stage::BeforeDict:
+        if (name != "dict")
+            return fail();
+        stage = Stage::InDict;
+        frames.push_back({true, std::nullopt});
+        return;
+    case Stage::After:
+        ++skipped;
+        return;
+    case Stage::InDict:
+        break;
+    }
+    Frame& frame = frames.back();
+    if (frame.dictionary && !frame.key) {
+        if (name != "key")
+            return fail();
+        inText = true;
+        inKey = true;
+        collected.clear();
+        return;
+    }
+    startValue(name);
 }
 
-bool readArray(XmlReader& xml, int depth) {
-    if (depth > kMaxDepth)
-        return false;
-    while (xml.readNextStartElement()) {
-        Value value;
-        if (!readValue(xml, depth, value))
-            return false;
+void PlistBuilder::startValue(std::string_view name) {
+    if (name == "dict" || name == "array") {
+        if (frames.size() >= static_cast<size_t>(kMaxDepth))
+            return fail();
+        frames.push_back({name == "dict", std::nullopt});
+        return;
     }
-    return !xml.hasError();
-}
-
-// Reads the element the reader stands on, inside `depth` open containers, leaving the reader on
-// its end.
-bool readValue(XmlReader& xml, int depth, Value& value) {
-    const std::string_view name = xml.name();
-    if (name == "dict")
-        return readDict(xml, depth + 1, nullptr);
-    if (name == "array")
-        return readArray(xml, depth + 1);
     if (name == "true" || name == "false") {
-        xml.skipCurrentElement();
-        return true;
+        skipped = 1;
+        return;
     }
-    const std::string tag(name);
-    std::string text = xml.readElementText();
-    if (xml.hasError())
-        return false;
-    if (tag == "string") {
-        value = std::move(text);
-        return true;
+    inText = true;
+    textTag = name;
+    collected.clear();
+}
+
+void PlistBuilder::end() {
+    if (failed)
+        return;
+    if (skipped > 0) {
+        // The end of <true/> or <false/> inside the top dictionary is a value read.
+        if (--skipped == 0 && stage == Stage::InDict)
+            valueRead(std::nullopt);
+        return;
     }
-    if (tag == "integer")
-        return isInteger(UnicodeText::trimmed(text));
-    if (tag == "real")
-        return isReal(UnicodeText::trimmed(text));
-    // Any text counts as a date or as data (an unreadable date is an invalid one).
-    return tag == "date" || tag == "data";
+    if (inText) {
+        inText = false;
+        if (inKey) {
+            inKey = false;
+            frames.back().key = std::move(collected);
+            return;
+        }
+        if (textTag == "string")
+            return valueRead(std::move(collected));
+        if (textTag == "integer" && isInteger(UnicodeText::trimmed(collected)))
+            return valueRead(std::nullopt);
+        if (textTag == "real" && isReal(UnicodeText::trimmed(collected)))
+            return valueRead(std::nullopt);
+        // Any text counts as a date or as data (an unreadable date is an invalid one).
+        if (textTag == "date" || textTag == "data")
+            return valueRead(std::nullopt);
+        return fail();
+    }
+    switch (stage) {
+    case Stage::BeforePlist:
+    case Stage::After:
+        return;
+    case Stage::BeforeDict:
+        // A plist without a dictionary.
+        return fail();
+    case Stage::InDict:
+        break;
+    }
+    // A key without a value.
+    if (frames.back().dictionary && frames.back().key)
+        return fail();
+    frames.pop_back();
+    if (frames.empty()) {
+        stage = Stage::After;
+        done = true;
+        return;
+    }
+    valueRead(std::nullopt);
+}
+
+void PlistBuilder::valueRead(std::optional<std::string> value) {
+    Frame& frame = frames.back();
+    if (!frame.dictionary)
+        return;
+    // A repeated key: the last value counts.
+    if (frames.size() == 1 && value)
+        strings[*frame.key] = std::move(*value);
+    else if (frames.size() == 1)
+        strings.erase(*frame.key);
+    frame.key.reset();
+}
+
+// Expat hands names as "namespace URI, separator, local name"; the plist's tags are matched by
+// their local name as QXmlStreamReader's name() gave it. The separator can stand in no XML name
+// nor URI.
+constexpr char kNamespaceSeparator = '\x01';
+
+std::string_view localName(const XML_Char* name) {
+    const std::string_view full(name);
+    const size_t separator = full.rfind(kNamespaceSeparator);
+    return separator == std::string_view::npos ? full : full.substr(separator + 1);
+}
+
+void XMLCALL startElement(void* builder, const XML_Char* name, const XML_Char**) {
+    static_cast<PlistBuilder*>(builder)->start(localName(name));
+}
+
+void XMLCALL endElement(void* builder, const XML_Char*) {
+    static_cast<PlistBuilder*>(builder)->end();
+}
+
+void XMLCALL characterData(void* builder, const XML_Char* data, int length) {
+    static_cast<PlistBuilder*>(builder)->text(std::string_view(data, static_cast<size_t>(length)));
 }
 
 } // namespace
@@ -202,20 +327,25 @@ Strings read(const std::string& plistPath) {
 }
 
 Strings parse(std::string_view text) {
-    XmlReader xml(text);
-    if (!xml.readNextStartElement() || xml.name() != "plist")
+    if (text.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
         return {};
-    if (!xml.readNextStartElement() || xml.name() != "dict")
+    // Namespaces are processed, so an undeclared prefix is an error. Expat's defaults stay: no
+    // external entity or external subset is loaded (an entity it might declare reads as
+    // nothing), and its limits on entity expansion hold.
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreateNS(nullptr, kNamespaceSeparator), XML_ParserFree);
+    if (!parser)
         return {};
-    Strings strings;
-    if (!readDict(xml, 1, &strings))
+    PlistBuilder builder(parser.get());
+    XML_SetUserData(parser.get(), &builder);
+    XML_SetElementHandler(parser.get(), startElement, endElement);
+    XML_SetCharacterDataHandler(parser.get(), characterData);
+    // The whole document must be well-formed, also after the top dictionary.
+    if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) !=
+            XML_STATUS_OK ||
+        !builder.complete())
         return {};
-    // Whatever follows must still be well-formed, or the whole file counts as damaged.
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
-        return {};
-    return strings;
+    return std::move(builder.strings);
 }
 
 } // namespace BundleInfo

@@ -6,9 +6,9 @@
 #include "FilePath.h"
 #include "LauncherDelegate.h"
 #include "LocalSocket.h"
-#include "Sha256.h"
 
 #include <poll.h>
+#include <sha2.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -83,13 +84,11 @@ DockEvents::~DockEvents() {
 
 std::string DockEvents::socketPath(const std::string& bundlePath) {
     const std::string canonical = FilePath::canonical(bundlePath);
-    const auto hash = Sha256::digest(canonical.empty() ? FilePath::clean(bundlePath) : canonical);
-    constexpr char hex[] = "0123456789abcdef";
-    std::string name = "/corvella-launcher-";
-    for (size_t i = 0; i < 8; ++i) {
-        name += hex[hash[i] >> 4];
-        name += hex[hash[i] & 0xF];
-    }
+    const std::string key = canonical.empty() ? FilePath::clean(bundlePath) : canonical;
+    // The first 8 bytes of the path's SHA-256, in lower-case hex.
+    char hash[SHA256_DIGEST_STRING_LENGTH];
+    SHA256Data(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(), hash);
+    const std::string name = "/corvella-launcher-" + std::string(hash, 16);
     const std::string runtime = runtimeFolder();
     if (!runtime.empty() && fitsSocketAddress(runtime + name))
         return runtime + name;

@@ -9,7 +9,6 @@
 #include "LauncherUrl.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
-#include "Sha256.h"
 
 #include "launcher/XdgSandbox.h"
 #include "platform/InstanceChannel.h"
@@ -28,12 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sha2.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <thread>
@@ -138,10 +139,11 @@ TEST(LauncherCoreTest, PercentEncodingTable) {
 TEST(LauncherCoreTest, Sha256AsQtComputesIt) {
     for (int size = 0; size <= 130; ++size) {
         const std::string text(static_cast<size_t>(size), static_cast<char>('a' + size % 26));
-        const auto digest = Sha256::digest(text);
-        EXPECT_EQ(
-            QByteArray(reinterpret_cast<const char*>(digest.data()), 32),
-            QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256))
+        char digest[SHA256_DIGEST_STRING_LENGTH];
+        SHA256Data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), digest);
+        EXPECT_EQ(QByteArray(digest), QCryptographicHash::hash(QByteArray::fromStdString(text),
+                                                               QCryptographicHash::Sha256)
+                                          .toHex())
             << size;
     }
 }
@@ -226,6 +228,15 @@ QByteArray binaryPlist() {
     Plist dict = Plist::dictionary();
     PlistNode::setMember(dict.get(), "CVGroupID", Plist::string(QStringLiteral("3fa85f64")));
     return dict.toBinary();
+}
+
+// Ten levels of entities, each ten of the one below: a gigabyte of text from a few hundred bytes.
+QByteArray entityBomb() {
+    QByteArray document = "<!DOCTYPE plist [<!ENTITY e0 \"3fa85f64\">";
+    for (int level = 1; level <= 10; ++level)
+        document += "<!ENTITY e" + QByteArray::number(level) + " \"" +
+                    ("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    return document + "]><plist><dict><key>CVGroupID</key><string>&e10;</string></dict></plist>";
 }
 
 // `levels` arrays (or dictionaries, each under a key) one inside the other.
@@ -315,7 +326,32 @@ INSTANTIATE_TEST_SUITE_P(
                  xmlPlist("<key>CVGroupID</key><string x:a=\"1\">3fa85f64</string>"), "", "show"},
         InfoCase{"SecondRoot",
                  xmlPlist("<key>CVGroupID</key><string>3fa85f64</string>") + "<plist/>", "",
-                 "show"}),
+                 "show"},
+        // No file is read for an external entity: it reads as nothing.
+        InfoCase{"ExternalFileEntity",
+                 "<!DOCTYPE plist [ <!ENTITY f SYSTEM \"/etc/passwd\"> ]><plist><dict>"
+                 "<key>CVGroupID</key><string>3fa8&f;5f64</string></dict></plist>",
+                 "3fa85f64", "show"},
+        InfoCase{"EntityBomb", entityBomb(), "", "show"},
+        InfoCase{"KeyAsValue",
+                 xmlPlist("<key>CVAction</key><key>new</key><key>CVGroupID</key>"
+                          "<string>3fa85f64</string>"),
+                 "", "show"},
+        InfoCase{"ElementInString", xmlPlist("<key>CVGroupID</key><string>3fa8<b/>5f64</string>"),
+                 "", "show"},
+        InfoCase{"KeyWithoutValue",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>CVAction</key>"), "",
+                 "show"},
+        // What follows the top dictionary is only checked for form.
+        InfoCase{"AfterTheDictionary",
+                 "<plist><dict><key>CVGroupID</key><string>3fa85f64</string></dict><dict>"
+                 "<key>CVAction</key><string>new</string></dict><x><y/></x></plist>",
+                 "3fa85f64", "show"},
+        // Namespaces are matched by local name; the value is read across several pieces of text.
+        InfoCase{"PrefixedAndSplitText",
+                 "<p:plist xmlns:p=\"urn:x\"><p:dict><p:key>CVGroupID</p:key><p:string>3fa"
+                 "\r\n&#56;5f<![CDATA[6]]>4</p:string></p:dict></p:plist>",
+                 "3fa\n85f64", "show"}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // Exec lines of a handler's desktop entry and the command the launcher starts for the URL
