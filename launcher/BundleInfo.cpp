@@ -106,7 +106,7 @@ class PlistBuilder {
     void start(std::string_view name);
     void end();
     void text(std::string_view data) {
-        if (inText && skipped == 0)
+        if (inText)
             collected += data;
     }
     // True once the top dictionary has ended and nothing was wrong with it.
@@ -153,7 +153,7 @@ void PlistBuilder::start(std::string_view name) {
         ++skipped;
         return;
     }
-    // What readElementText does: no elements inside text.
+    // A key or a value held as text holds no elements.
     if (inText)
         return fail();
     switch (stage) {
