@@ -2,9 +2,11 @@
 // URL, against the floor: a trivial program that only starts the same handler with the same URL.
 // Both run in the same iteration, so the ratio compares like with like. The launcher's 0.1 s
 // quit delay falls after the handler has the URL and is not measured. Also reports the
-// launcher's peak resident set size.
+// launcher's peak resident set size, read from /proc during that delay: wait4's figure would not
+// do, since a process started by posix_spawn (vfork) carries its parent's peak, this
+// benchmark's, into its own across exec.
 //
-// Targets: launcher at most 3x the floor; peak RSS under 15 MB.
+// Targets: launcher at most 2x the floor; peak RSS at most 4 MB.
 #include "XvfbServer.h"
 
 #include <QCoreApplication>
@@ -19,13 +21,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,7 +102,8 @@ class Setup {
     bool ready() const { return records >= 0 && QFile::exists(launcher); }
 
     // Starts the program and returns the seconds until the handler has written its URL, which
-    // goes to `url`; the program's peak RSS in kilobytes goes to `peakKb`.
+    // goes to `url`; the program's own peak RSS in kilobytes goes to `peakKb` (-1 when it had
+    // ended before it could be read).
     double measure(const std::vector<std::string>& command, std::string& url, long& peakKb) const {
         std::vector<char*> argv;
         for (const std::string& argument : command)
@@ -113,11 +116,10 @@ class Setup {
             return -1;
         const bool received = readLine(url);
         const auto end = Clock::now();
+        peakKb = ownPeakKb(pid);
 
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        peakKb = usage.ru_maxrss;
+        waitpid(pid, &status, 0);
         if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return -1;
         return std::chrono::duration<double>(end - start).count();
@@ -126,6 +128,18 @@ class Setup {
     std::string launcherPath() const { return QFile::encodeName(launcher).toStdString(); }
 
   private:
+    // VmHWM: the peak of the process's own memory since its exec; -1 once it has ended.
+    static long ownPeakKb(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string field;
+        while (status >> field) {
+            long kb = 0;
+            if (field == "VmHWM:" && status >> kb)
+                return kb;
+        }
+        return -1;
+    }
+
     bool readLine(std::string& line) const {
         line.clear();
         char buffer[512];
@@ -176,6 +190,12 @@ void BM_LauncherClickAgainstFloor(benchmark::State& state) {
         launcherTimes.push_back(launcherSeconds);
         floorTimes.push_back(floorSeconds);
         peakKb = std::max(peakKb, launcherKb);
+    }
+    // A launcher kept from the CPU past its quit delay is gone before its memory is read; one
+    // reading is enough for the peak.
+    if (peakKb <= 0) {
+        state.SkipWithError("the launcher ended before its memory could be read");
+        return;
     }
     // Medians: on a shared machine a few starts wait for the CPU far longer than the rest.
     const double launcherMedian = median(launcherTimes);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
 #include <memory>
+#include <string>
+
+class EventLoop;
 
 // The launcher's one alert: a bold message, an informative text below it and a single default
 // button, "OK". Return, Escape or a click on the button dismisses it.
@@ -11,9 +12,11 @@ class Alert {
   public:
     virtual ~Alert() = default;
 
-    // Shows the alert raised and focused, taking focus from other programs; `dismissed` runs on
-    // the main thread once the user has closed it. Nothing when there is no display.
-    static std::unique_ptr<Alert> show(const QString& message, const QString& informative,
+    // Shows the alert raised and focused, taking focus from other programs; `dismissed` runs
+    // from the event loop once the user has closed it. Nothing when there is no display. The
+    // texts are Latin-1 for the core X fonts.
+    static std::unique_ptr<Alert> show(EventLoop& loop, const std::string& message,
+                                       const std::string& informative,
                                        std::function<void()> dismissed);
 
     // Brings the alert to the front again.

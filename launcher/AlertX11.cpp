@@ -1,9 +1,9 @@
 // The alert drawn with plain Xlib, so the launcher needs no GUI toolkit. Its X connection is
-// watched from the Qt event loop, which keeps serving later Dock events while the alert is up.
+// watched from the launcher's event loop, which keeps serving later Dock events while the alert
+// is up.
 #include "Alert.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
+#include "EventLoop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -113,24 +115,28 @@ unsigned long color(Display* display, unsigned short r, unsigned short g, unsign
     return c.pixel;
 }
 
-int textWidth(XFontStruct* font, const QByteArray& text) {
-    return xlib->XTextWidth(font, text.constData(), static_cast<int>(text.size()));
+int textWidth(XFontStruct* font, const std::string& text) {
+    return xlib->XTextWidth(font, text.data(), static_cast<int>(text.size()));
 }
 
 // Breaks the text into lines no wider than `width`, at spaces.
-std::vector<QByteArray> wrap(XFontStruct* font, const QByteArray& text, int width) {
-    std::vector<QByteArray> lines;
-    QByteArray line;
-    for (const QByteArray& word : text.split(' ')) {
-        const QByteArray candidate = line.isEmpty() ? word : line + ' ' + word;
-        if (!line.isEmpty() && textWidth(font, candidate) > width) {
+std::vector<std::string> wrap(XFontStruct* font, std::string_view text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (bool more = true; more;) {
+        const size_t end = text.find(' ');
+        more = end != std::string_view::npos;
+        const std::string word(text.substr(0, end));
+        text.remove_prefix(more ? end + 1 : text.size());
+        const std::string candidate = line.empty() ? word : line + ' ' + word;
+        if (!line.empty() && textWidth(font, candidate) > width) {
             lines.push_back(line);
             line = word;
         } else {
             line = candidate;
         }
     }
-    if (!line.isEmpty())
+    if (!line.empty())
         lines.push_back(line);
     return lines;
 }
@@ -141,8 +147,9 @@ int lineHeight(XFontStruct* font) {
 
 class X11Alert final : public Alert {
   public:
-    X11Alert(Display* display, AlertFont bold, AlertFont regular, const QString& message,
-             const QString& informative, std::function<void()> dismissed);
+    X11Alert(EventLoop& loop, Display* display, AlertFont bold, AlertFont regular,
+             const std::string& message, const std::string& informative,
+             std::function<void()> dismissed);
     ~X11Alert() override;
     X11Alert(const X11Alert&) = delete;
     X11Alert& operator=(const X11Alert&) = delete;
@@ -160,6 +167,7 @@ class X11Alert final : public Alert {
                y < buttonY + kButtonHeight;
     }
 
+    EventLoop& loop;
     Display* display;
     Window window = 0;
     GC gc = nullptr;
@@ -167,8 +175,8 @@ class X11Alert final : public Alert {
     AlertFont regular;
     XFontStruct* boldFont;
     XFontStruct* regularFont;
-    QByteArray message;
-    std::vector<QByteArray> informativeLines;
+    std::string message;
+    std::vector<std::string> informativeLines;
     int height = 0;
     int buttonX = 0;
     int buttonY = 0;
@@ -177,15 +185,15 @@ class X11Alert final : public Alert {
     unsigned long background, foreground, secondary, accent, accentPressed, buttonText;
     Atom deleteWindow;
     std::function<void()> onDismissed;
-    QSocketNotifier notifier;
+    // Ended with the alert, so no task of a gone alert runs.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
-X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
-                   const QString& messageText, const QString& informative,
+X11Alert::X11Alert(EventLoop& eventLoop, Display* d, AlertFont boldText, AlertFont regularText,
+                   const std::string& messageText, const std::string& informative,
                    std::function<void()> dismissed)
-    : display(d), bold(boldText), regular(regularText), boldFont(bold.info),
-      regularFont(regular.info), message(messageText.toLatin1()), onDismissed(std::move(dismissed)),
-      notifier(ConnectionNumber(d), QSocketNotifier::Read) {
+    : loop(eventLoop), display(d), bold(boldText), regular(regularText), boldFont(bold.info),
+      regularFont(regular.info), message(messageText), onDismissed(std::move(dismissed)) {
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     background = color(display, 0xEC, 0xEC, 0xEC, WhitePixel(display, screen));
@@ -195,7 +203,7 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
     accentPressed = color(display, 0x00, 0x5F, 0xCC, BlackPixel(display, screen));
     buttonText = WhitePixel(display, screen);
 
-    informativeLines = wrap(regularFont, informative.toLatin1(), kWidth - 2 * kMargin);
+    informativeLines = wrap(regularFont, informative, kWidth - 2 * kMargin);
     height = kMargin + lineHeight(boldFont) + kGap +
              static_cast<int>(informativeLines.size()) * lineHeight(regularFont) + 2 * kGap +
              kButtonHeight + kMargin;
@@ -211,11 +219,12 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
                        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                            StructureNotifyMask);
 
-    xlib->XStoreName(display, window, message.constData());
-    const QByteArray utf8Title = messageText.toUtf8();
+    xlib->XStoreName(display, window, message.c_str());
+    // Latin-1 as UTF-8; the message is ASCII.
+    const std::string& utf8Title = message;
     xlib->XChangeProperty(display, window, xlib->XInternAtom(display, "_NET_WM_NAME", False),
                           xlib->XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(utf8Title.constData()),
+                          reinterpret_cast<const unsigned char*>(utf8Title.data()),
                           static_cast<int>(utf8Title.size()));
     XClassHint classHint{const_cast<char*>("corvellalauncher"),
                          const_cast<char*>("CorvellaLauncher")};
@@ -248,15 +257,18 @@ X11Alert::X11Alert(Display* d, AlertFont boldText, AlertFont regularText,
     XGCValues values{};
     gc = xlib->XCreateGC(display, window, 0, &values);
 
-    QObject::connect(&notifier, &QSocketNotifier::activated, [this] { drain(); });
+    loop.watch(ConnectionNumber(display), [this] { drain(); });
     xlib->XMapRaised(display, window);
     xlib->XFlush(display);
-    // Events Xlib has already read never wake the notifier.
-    QTimer::singleShot(0, &notifier, [this] { drain(); });
+    // Events Xlib has already read never make the connection readable.
+    loop.post([this, token = std::weak_ptr<bool>(alive)] {
+        if (!token.expired())
+            drain();
+    });
 }
 
 X11Alert::~X11Alert() {
-    notifier.setEnabled(false);
+    loop.unwatch(ConnectionNumber(display));
     if (!done)
         xlib->XDestroyWindow(display, window);
     xlib->XFreeGC(display, gc);
@@ -329,26 +341,26 @@ void X11Alert::draw() {
     int baseline = kMargin + boldFont->ascent;
     useFont(display, gc, bold);
     xlib->XSetForeground(display, gc, foreground);
-    xlib->XDrawString(display, window, gc, kMargin, baseline, message.constData(),
+    xlib->XDrawString(display, window, gc, kMargin, baseline, message.data(),
                       static_cast<int>(message.size()));
 
     baseline += boldFont->descent + kGap + regularFont->ascent;
     useFont(display, gc, regular);
     xlib->XSetForeground(display, gc, secondary);
-    for (const QByteArray& line : informativeLines) {
-        xlib->XDrawString(display, window, gc, kMargin, baseline, line.constData(),
+    for (const std::string& line : informativeLines) {
+        xlib->XDrawString(display, window, gc, kMargin, baseline, line.data(),
                           static_cast<int>(line.size()));
         baseline += lineHeight(regularFont);
     }
 
     xlib->XSetForeground(display, gc, pressed ? accentPressed : accent);
     xlib->XFillRectangle(display, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
-    const QByteArray ok("OK");
+    const std::string ok = "OK";
     xlib->XSetForeground(display, gc, buttonText);
     xlib->XDrawString(display, window, gc,
                       buttonX + (kButtonWidth - textWidth(regularFont, ok)) / 2,
                       buttonY + (kButtonHeight + regularFont->ascent - regularFont->descent) / 2,
-                      ok.constData(), static_cast<int>(ok.size()));
+                      ok.data(), static_cast<int>(ok.size()));
     xlib->XFlush(display);
 }
 
@@ -374,12 +386,16 @@ void X11Alert::dismiss() {
     done = true;
     xlib->XDestroyWindow(display, window);
     xlib->XFlush(display);
-    QTimer::singleShot(0, &notifier, onDismissed);
+    loop.post([this, token = std::weak_ptr<bool>(alive)] {
+        if (!token.expired())
+            onDismissed();
+    });
 }
 
 } // namespace
 
-std::unique_ptr<Alert> Alert::show(const QString& message, const QString& informative,
+std::unique_ptr<Alert> Alert::show(EventLoop& loop, const std::string& message,
+                                   const std::string& informative,
                                    std::function<void()> dismissed) {
     xlib = xlib ? xlib : loadXlib();
     if (!xlib)
@@ -396,6 +412,6 @@ std::unique_ptr<Alert> Alert::show(const QString& message, const QString& inform
         xlib->XCloseDisplay(display);
         return nullptr;
     }
-    return std::make_unique<X11Alert>(display, bold, regular, message, informative,
+    return std::make_unique<X11Alert>(loop, display, bold, regular, message, informative,
                                       std::move(dismissed));
 }

@@ -1,21 +1,23 @@
 #include "EventMessage.h"
 
-#include <QFile>
-
 namespace EventMessage {
 
-QByteArray encode(const QStringList& files) {
-    QByteArray bytes;
-    for (const QString& file : files)
-        bytes += QFile::encodeName(file) + '\0';
+std::string encode(const std::vector<std::string>& files) {
+    std::string bytes;
+    for (const std::string& file : files) {
+        bytes += file;
+        bytes += '\0';
+    }
     return bytes;
 }
 
-QStringList decode(const QByteArray& bytes) {
-    QStringList files;
-    for (const QByteArray& file : bytes.split('\0')) {
-        if (!file.isEmpty())
-            files.append(QFile::decodeName(file));
+std::vector<std::string> decode(std::string_view bytes) {
+    std::vector<std::string> files;
+    while (!bytes.empty()) {
+        const size_t end = std::min(bytes.find('\0'), bytes.size());
+        if (end > 0)
+            files.emplace_back(bytes.substr(0, end));
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
     }
     return files;
 }

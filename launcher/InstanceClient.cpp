@@ -2,11 +2,8 @@
 // fast and stay small.
 #include "InstanceClient.h"
 
+#include "FilePath.h"
 #include "LocalSocket.h"
-
-#include <QDir>
-#include <QFile>
-#include <QString>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,23 +13,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr char kUrlKind = 'U';
 constexpr char kAck = 0x06;
-constexpr qsizetype kMaxUrlBytes = 64 * 1024;
+constexpr size_t kMaxUrlBytes = 64 * 1024;
 // Within the launcher's own three seconds; the program answers at once when it is idle.
 constexpr int kAnswerTimeoutMs = 2000;
 
-bool fitsSocketAddress(const QByteArray& path) {
-    return !path.isEmpty() && static_cast<size_t>(path.size()) < sizeof(sockaddr_un::sun_path);
+bool fitsSocketAddress(const std::string& path) {
+    return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path);
 }
 
 // A folder of this user that nobody else can use: the socket in it can only be the program's.
-bool ownPrivateFolder(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+bool ownPrivateFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -42,9 +41,9 @@ bool ownPrivateFolder(const QByteArray& path) {
     return ok;
 }
 
-bool privateRuntimeFolder(const QByteArray& path) {
+bool privateRuntimeFolder(const std::string& path) {
     struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
@@ -52,34 +51,32 @@ bool privateRuntimeFolder(const QByteArray& path) {
 
 namespace InstanceClient {
 
-std::optional<QByteArray> socketPath() {
+std::optional<std::string> socketPath() {
     // The folders the main program may have made, in its order; it takes the first that passes
     // the check, making it when missing.
-    QList<QByteArray> folders;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) {
-        const QByteArray base = QFile::encodeName(QDir::cleanPath(runtime));
+    std::vector<std::string> folders;
+    const std::string runtime = FilePath::environment("XDG_RUNTIME_DIR");
+    if (FilePath::isAbsolute(runtime)) {
+        const std::string base = FilePath::clean(runtime);
         if (privateRuntimeFolder(base))
-            folders.append(base + "/corvella");
+            folders.push_back(base + "/corvella");
     }
-    const QString tmp = qEnvironmentVariable("TMPDIR");
-    folders.append(QFile::encodeName(QDir::isAbsolutePath(tmp) ? QDir::cleanPath(tmp)
-                                                               : QStringLiteral("/tmp")) +
-                   "/corvella-" + QByteArray::number(::geteuid()));
-    if (const QString home = QDir::homePath(); QDir::isAbsolutePath(home))
-        folders.append(QFile::encodeName(QDir::cleanPath(home)) +
-                       "/Library/Application Support/Corvella/Instance");
-    for (const QByteArray& folder : folders) {
-        const QByteArray socket = folder + "/instance.sock";
+    const std::string tmp = FilePath::environment("TMPDIR");
+    folders.push_back((FilePath::isAbsolute(tmp) ? FilePath::clean(tmp) : std::string("/tmp")) +
+                      "/corvella-" + std::to_string(::geteuid()));
+    if (const std::string home = FilePath::home(); FilePath::isAbsolute(home))
+        folders.push_back(home + "/Library/Application Support/Corvella/Instance");
+    for (const std::string& folder : folders) {
+        const std::string socket = folder + "/instance.sock";
         if (fitsSocketAddress(socket) && ownPrivateFolder(folder))
             return socket;
     }
     return std::nullopt;
 }
 
-Delivery deliver(const QByteArray& url) {
-    const std::optional<QByteArray> path = socketPath();
-    if (!path || url.isEmpty() || url.size() > kMaxUrlBytes)
+Delivery deliver(std::string_view url) {
+    const std::optional<std::string> path = socketPath();
+    if (!path || url.empty() || url.size() > kMaxUrlBytes)
         return Delivery::NotTaken;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -89,7 +86,7 @@ Delivery deliver(const QByteArray& url) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path->constData(), static_cast<size_t>(path->size()));
+    std::memcpy(address.sun_path, path->data(), path->size());
     int connected = 0;
     do
         connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -99,11 +96,11 @@ Delivery deliver(const QByteArray& url) {
         ::close(fd);
         return Delivery::NotTaken;
     }
-    const auto size = static_cast<quint32>(url.size());
-    QByteArray message(1, kUrlKind);
+    const auto size = static_cast<std::uint32_t>(url.size());
+    std::string message(1, kUrlKind);
     for (int shift = 24; shift >= 0; shift -= 8)
-        message.append(static_cast<char>((size >> shift) & 0xff));
-    message.append(url);
+        message += static_cast<char>((size >> shift) & 0xff);
+    message += url;
     Delivery delivery = Delivery::NotTaken;
     if (LocalSocket::sendAll(fd, message)) {
         char answer = 0;

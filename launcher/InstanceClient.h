@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Hands a launcher URL straight to the running main program over its instance socket, the
 // client side of docs/url-handover.md. The launcher shares no code with the main program, so it
@@ -18,9 +18,9 @@ enum class Delivery {
 // The socket's path by the hand-over's rules, as bytes for the socket address: in the first of
 // the program's folders that exists as a private folder of this user; nothing when none does.
 // Makes no folder.
-std::optional<QByteArray> socketPath();
+std::optional<std::string> socketPath();
 
 // Sends the URL as one message and waits a bounded time for the answer.
-Delivery deliver(const QByteArray& url);
+Delivery deliver(std::string_view url);
 
 } // namespace InstanceClient

@@ -1,11 +1,9 @@
 #include "LauncherDelegate.h"
 
+#include "EventLoop.h"
 #include "InstanceClient.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -15,25 +13,26 @@ const char* const kMessage = "Corvella isn't installed";
 const char* const kInformative = "This Dock icon belongs to Corvella. Put Corvella back in your "
                                  "Applications folder, or remove this icon from the Dock.";
 
-QString text(const QVariantMap& info, const QString& key, const QString& fallback) {
-    const QVariant value = info.value(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+std::string text(const BundleInfo::Strings& info, std::string_view key, std::string_view fallback) {
+    const auto it = info.find(key);
+    return it != info.end() ? it->second : std::string(fallback);
 }
 
 } // namespace
 
-LauncherDelegate::LauncherDelegate(QVariantMap bundleInfo) : info(std::move(bundleInfo)) {}
+LauncherDelegate::LauncherDelegate(BundleInfo::Strings bundleInfo, EventLoop& eventLoop)
+    : info(std::move(bundleInfo)), loop(eventLoop) {}
 
-QString LauncherDelegate::groupID() const {
-    return text(info, QStringLiteral("CVGroupID"), QString());
+std::string LauncherDelegate::groupID() const {
+    return text(info, "CVGroupID", "");
 }
 
-QString LauncherDelegate::action() const {
-    return text(info, QStringLiteral("CVAction"), QStringLiteral("show"));
+std::string LauncherDelegate::action() const {
+    return text(info, "CVAction", "show");
 }
 
-void LauncherDelegate::applicationDidFinishLaunching(const QVariant& defaultLaunch) {
-    if (defaultLaunch.typeId() == QMetaType::Bool && !defaultLaunch.toBool()) {
+void LauncherDelegate::applicationDidFinishLaunching(std::optional<bool> defaultLaunch) {
+    if (defaultLaunch && !*defaultLaunch) {
         // Started to open files: they are sent as they arrive; if none come, give up.
         if (!gotFiles)
             quit(2);
@@ -43,14 +42,14 @@ void LauncherDelegate::applicationDidFinishLaunching(const QVariant& defaultLaun
         click();
 }
 
-void LauncherDelegate::applicationOpen(const QStringList& paths) {
+void LauncherDelegate::applicationOpen(const std::vector<std::string>& paths) {
     gotFiles = true;
     QueryItems items = pointerItems();
-    if (action() == QLatin1String("show"))
-        items.append({QStringLiteral("group"), groupID()});
-    for (const QString& path : paths)
-        items.append({QStringLiteral("path"), path});
-    send(action() == QLatin1String("new") ? QStringLiteral("new") : QStringLiteral("add"), items);
+    if (action() == "show")
+        items.emplace_back("group", groupID());
+    for (const std::string& path : paths)
+        items.emplace_back("path", path);
+    send(action() == "new" ? "new" : "add", items);
 }
 
 bool LauncherDelegate::applicationShouldHandleReopen() {
@@ -64,36 +63,37 @@ QueryItems LauncherDelegate::pointerItems() const {
 
 void LauncherDelegate::click() {
     QueryItems items = pointerItems();
-    if (action() == QLatin1String("show"))
-        items.append({QStringLiteral("group"), groupID()});
-    send(action() == QLatin1String("new") ? QStringLiteral("new") : QStringLiteral("show"), items);
+    if (action() == "show")
+        items.emplace_back("group", groupID());
+    send(action() == "new" ? "new" : "show", items);
 }
 
-void LauncherDelegate::send(const QString& host, const QueryItems& items) {
-    const QUrl url = LauncherUrl::make(host, items);
-    if (!url.isValid()) {
+void LauncherDelegate::send(std::string_view host, const QueryItems& items) {
+    const std::string url = LauncherUrl::make(host, items);
+    if (url.empty()) {
         quit(0);
         return;
     }
-    const std::optional<SchemeHandler> handler = SchemeHandler::find(url.scheme());
-    if (!handler) {
-        if (alert) {
-            alert->raise();
+    // A running main program takes the URL from its socket. Only when none does is the scheme's
+    // handler looked up (reading the desktop's registrations) and started; a busy program reads
+    // the URL once it is free, and a started handler would only hand it over a second time.
+    if (InstanceClient::deliver(url) == InstanceClient::Delivery::NotTaken) {
+        const std::optional<SchemeHandler> handler = SchemeHandler::find(LauncherUrl::scheme);
+        if (!handler) {
+            if (alert) {
+                alert->raise();
+                return;
+            }
+            alert = Alert::show(loop, kMessage, kInformative, [this] { quit(0); });
+            if (!alert) {
+                // No display to show the alert on: say it where the Dock's caller can see it.
+                std::fprintf(stderr, "%s\n%s\n", kMessage, kInformative);
+                quit(0, 1);
+            }
             return;
         }
-        alert =
-            Alert::show(QLatin1String(kMessage), QLatin1String(kInformative), [this] { quit(0); });
-        if (!alert) {
-            // No display to show the alert on: say it where the Dock's caller can see it.
-            std::fprintf(stderr, "%s\n%s\n", kMessage, kInformative);
-            quit(0, 1);
-        }
-        return;
-    }
-    // A running main program takes the URL from its socket; the handler is started only when
-    // none does.
-    if (InstanceClient::deliver(url.toEncoded()) == InstanceClient::Delivery::NotTaken)
         handler->open(url);
+    }
     quit(3);
     // The answer or the handler's start is the completion; whether it worked is not looked at.
     quit(0.1);
@@ -101,6 +101,5 @@ void LauncherDelegate::send(const QString& host, const QueryItems& items) {
 
 void LauncherDelegate::quit(double after, int status) {
     // Several may be pending; the first to fire ends the process.
-    QTimer::singleShot(static_cast<int>(after * 1000), qApp,
-                       [status] { QCoreApplication::exit(status); });
+    loop.post([this, status] { loop.exit(status); }, static_cast<int>(after * 1000));
 }

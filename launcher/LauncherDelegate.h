@@ -1,40 +1,44 @@
 #pragma once
 
 #include "Alert.h"
+#include "BundleInfo.h"
 #include "LauncherUrl.h"
 
-#include <QStringList>
-#include <QVariant>
-#include <QVariantMap>
-
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EventLoop;
 
 // The launcher's application delegate: turns each Dock event (a click, a re-click, files
 // dropped) into one launcher URL for the main program, then ends the process.
 class LauncherDelegate {
   public:
-    explicit LauncherDelegate(QVariantMap bundleInfo);
+    LauncherDelegate(BundleInfo::Strings bundleInfo, EventLoop& loop);
 
     // The launch has finished; `defaultLaunch` is the platform's default-launch flag (false
-    // when the program was started to open files), invalid when it gave none.
-    void applicationDidFinishLaunching(const QVariant& defaultLaunch);
+    // when the program was started to open files), nothing when it gave none.
+    void applicationDidFinishLaunching(std::optional<bool> defaultLaunch);
     // Files were dropped onto the Dock icon, in the order given.
-    void applicationOpen(const QStringList& paths);
+    void applicationOpen(const std::vector<std::string>& paths);
     // The Dock icon was clicked again while this process runs.
     bool applicationShouldHandleReopen();
 
     // The text under CVGroupID, or empty.
-    QString groupID() const;
+    std::string groupID() const;
     // The text under CVAction, or "show".
-    QString action() const;
+    std::string action() const;
 
   private:
     QueryItems pointerItems() const;
     void click();
-    void send(const QString& host, const QueryItems& items);
+    void send(std::string_view host, const QueryItems& items);
     void quit(double after, int status = 0);
 
-    QVariantMap info;
+    BundleInfo::Strings info;
+    EventLoop& loop;
     bool gotFiles = false;
     std::unique_ptr<Alert> alert;
 };

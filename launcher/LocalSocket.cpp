@@ -7,16 +7,15 @@
 
 namespace LocalSocket {
 
-bool sendAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
+bool sendAll(int fd, std::string_view bytes) {
+    size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t count = ::send(fd, bytes.constData() + done,
-                                     static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t count = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
             return false;
-        done += count;
+        done += static_cast<size_t>(count);
     }
     return true;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
-#include <QPointF>
-
 #include <vector>
 
 // Where the mouse pointer is, in global screen points: origin at the bottom-left corner of the
 // primary screen, y growing upward.
 namespace Pointer {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Point&) const = default;
+};
 
 // A screen as RandR lists it: a monitor, or, before RandR 1.5, an output that shows on a CRTC.
 struct RandrScreen {
@@ -17,11 +21,11 @@ struct RandrScreen {
 };
 
 // The pointer now; (0, 0) when there is no display to ask.
-QPointF location();
+Point location();
 
 // A position in X11 root-window coordinates (origin top-left, y down) in global screen points,
 // given the primary screen's height.
-QPointF fromRoot(QPointF root, double primaryHeight);
+Point fromRoot(Point root, double primaryHeight);
 
 // The primary screen's height as Qt's xcb plugin picks the primary screen, from the screens in
 // the server's order: the last one marked primary, else the first. A screen without a size, or

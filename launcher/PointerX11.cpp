@@ -140,8 +140,8 @@ double primaryScreenHeight(xcb_connection_t* connection, const xcb_screen_t* scr
 
 namespace Pointer {
 
-QPointF fromRoot(QPointF root, double primaryHeight) {
-    return {root.x(), primaryHeight - root.y()};
+Point fromRoot(Point root, double primaryHeight) {
+    return {root.x, primaryHeight - root.y};
 }
 
 double primaryHeight(const std::vector<RandrScreen>& screens, double rootHeight) {
@@ -153,10 +153,10 @@ double primaryHeight(const std::vector<RandrScreen>& screens, double rootHeight)
     return primary.width > 0 && primary.height > 0 ? primary.height : rootHeight;
 }
 
-QPointF location() {
+Point location() {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    QPointF point(0, 0);
+    Point point;
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return point;
@@ -174,7 +174,8 @@ QPointF location() {
         const Reply<xcb_query_pointer_reply_t> reply(
             xcb_query_pointer_reply(connection, pointerCookie, nullptr));
         if (reply && reply->same_screen)
-            point = fromRoot(QPointF(reply->root_x, reply->root_y), height);
+            point = fromRoot(
+                {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)}, height);
     }
     xcb_disconnect(connection);
     return point;

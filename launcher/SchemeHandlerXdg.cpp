@@ -5,256 +5,346 @@
 // platform library, so it carries this small reader of its own.
 #include "SchemeHandler.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QStandardPaths>
+#include "FilePath.h"
+#include "UnicodeText.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <vector>
+#include <map>
 
 extern char** environ;
 
 namespace {
 
-QString environmentPath(const char* name, const QString& fallback) {
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? value : fallback;
+using Texts = std::vector<std::string>;
+
+// The text split at the separator, empty parts left out.
+Texts split(std::string_view text, char separator) {
+    Texts parts;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find(separator), text.size());
+        if (end > 0)
+            parts.emplace_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return parts;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string environmentPath(const char* name, const std::string& fallback) {
+    const std::string value = FilePath::environment(name);
+    return FilePath::isAbsolute(value) ? value : fallback;
 }
 
 // A colon-separated list of folders; relative entries are ignored, and an empty list gives the
 // defaults.
-QStringList environmentPaths(const char* name, const QStringList& defaults) {
-    QStringList paths;
-    const QStringList parts =
-        qEnvironmentVariable(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (QDir::isAbsolutePath(part))
-            paths.append(part);
+Texts environmentPaths(const char* name, const Texts& defaults) {
+    Texts paths;
+    for (std::string& part : split(FilePath::environment(name), ':')) {
+        if (FilePath::isAbsolute(part))
+            paths.push_back(std::move(part));
     }
-    return paths.isEmpty() ? defaults : paths;
+    return paths.empty() ? defaults : paths;
 }
 
-QString dataHome() {
-    return environmentPath("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+std::string dataHome() {
+    return environmentPath("XDG_DATA_HOME", FilePath::home() + "/.local/share");
 }
 
-QStringList dataDirs() {
-    return environmentPaths("XDG_DATA_DIRS",
-                            {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+Texts dataDirs() {
+    return environmentPaths("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"});
 }
 
 // The mimeapps.list files, most important first.
-QStringList mimeappsFiles() {
-    QStringList desktops;
-    for (const QString& desktop :
-         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        desktops.append(desktop.toLower());
-    QStringList folders{
-        environmentPath("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"))};
-    folders += environmentPaths("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
-    folders.append(dataHome() + QStringLiteral("/applications"));
-    for (const QString& dir : dataDirs())
-        folders.append(dir + QStringLiteral("/applications"));
-    QStringList files;
-    for (const QString& folder : folders) {
-        for (const QString& desktop : desktops)
-            files.append(folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"));
-        files.append(folder + QStringLiteral("/mimeapps.list"));
+Texts mimeappsFiles() {
+    Texts desktops;
+    for (const std::string& desktop : split(FilePath::environment("XDG_CURRENT_DESKTOP"), ':'))
+        desktops.push_back(asciiLower(desktop));
+    Texts folders{environmentPath("XDG_CONFIG_HOME", FilePath::home() + "/.config")};
+    for (std::string& folder : environmentPaths("XDG_CONFIG_DIRS", {"/etc/xdg"}))
+        folders.push_back(std::move(folder));
+    folders.push_back(dataHome() + "/applications");
+    for (const std::string& dir : dataDirs())
+        folders.push_back(dir + "/applications");
+    Texts files;
+    for (const std::string& folder : folders) {
+        for (const std::string& desktop : desktops)
+            files.push_back(folder + '/' + desktop + "-mimeapps.list");
+        files.push_back(folder + "/mimeapps.list");
     }
     return files;
 }
 
 // Undoes the escapes of a key-file string value: \s, \n, \t, \r and \\.
-QString unescape(QStringView value) {
-    QString text;
+std::string unescape(std::string_view value) {
+    std::string text;
     text.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            text.append(value[i]);
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
             continue;
         }
-        const QChar next = value[++i];
-        if (next == QLatin1Char('s'))
-            text.append(QLatin1Char(' '));
-        else if (next == QLatin1Char('n'))
-            text.append(QLatin1Char('\n'));
-        else if (next == QLatin1Char('t'))
-            text.append(QLatin1Char('\t'));
-        else if (next == QLatin1Char('r'))
-            text.append(QLatin1Char('\r'));
-        else if (next == QLatin1Char('\\'))
-            text.append(QLatin1Char('\\'));
+        const char next = value[++i];
+        if (next == 's')
+            text += ' ';
+        else if (next == 'n')
+            text += '\n';
+        else if (next == 't')
+            text += '\t';
+        else if (next == 'r')
+            text += '\r';
+        else if (next == '\\')
+            text += '\\';
         else
-            text.append(QLatin1Char('\\')).append(next);
+            text.append(1, '\\').append(1, next);
     }
     return text;
 }
 
+// The whole file; nothing when it cannot be opened or is a folder.
+std::optional<std::string> readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+using Group = std::map<std::string, std::string, std::less<>>;
+
+std::string value(const Group& group, std::string_view key) {
+    const auto it = group.find(key);
+    return it == group.end() ? std::string() : it->second;
+}
+
 // The entries of one group of a key file, values unescaped; the first of a repeated key counts.
 // Nothing when the file cannot be read or lacks the group.
-std::optional<QHash<QString, QString>> readGroup(const QString& path, QLatin1String group) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<Group> readGroup(const std::string& path, std::string_view group) {
+    const std::optional<std::string> text = readFile(path);
+    if (!text)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
-    const QString header = QLatin1Char('[') + QString(group) + QLatin1Char(']');
-    std::optional<QHash<QString, QString>> entries;
+    const std::string header = '[' + std::string(group) + ']';
+    std::optional<Group> entries;
     bool inGroup = false;
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+    std::string_view rest = *text;
+    for (bool more = true; more;) {
+        const size_t end = rest.find('\n');
+        more = end != std::string_view::npos;
+        std::string_view line = UnicodeText::trimmed(rest.substr(0, end));
+        rest.remove_prefix(more ? end + 1 : rest.size());
+        if (line.empty() || line.starts_with('#'))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
+        if (line.starts_with('[')) {
             inGroup = line == header;
             if (inGroup && !entries)
                 entries.emplace();
             continue;
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inGroup || equals <= 0)
+        const size_t equals = line.find('=');
+        if (!inGroup || equals == 0 || equals == std::string_view::npos)
             continue;
-        const QString key = line.left(equals).trimmed().toString();
+        std::string key(UnicodeText::trimmed(line.substr(0, equals)));
         if (!entries->contains(key))
-            entries->insert(key, unescape(line.mid(equals + 1).trimmed()));
+            entries->emplace(std::move(key),
+                             unescape(UnicodeText::trimmed(line.substr(equals + 1))));
     }
     return entries;
 }
 
-// One argument of a desktop entry's Exec: literal text and field codes (a null text).
+// One argument of a desktop entry's Exec: literal text and field codes (code 0 for text).
 struct Piece {
-    QString text;
-    QChar code;
+    std::string text;
+    char code = 0;
     bool quoted = false; // a field code between double quotes
 };
-using Argument = QList<Piece>;
+using Argument = std::vector<Piece>;
 
 // A field code's text where it stands inside a double-quoted argument: such arguments are
 // commonly shell commands (sh -c "handler %u"), so the text is quoted for a shell, as GIO
 // does: within single quotes, an embedded one written as '\''.
-QString shellQuote(const QString& text) {
-    QString quoted = QStringLiteral("'");
-    for (const QChar c : text)
-        quoted += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
-    return quoted + QLatin1Char('\'');
+std::string shellQuote(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + '\'';
 }
 
 // Splits an Exec value by the desktop-entry rules: spaces separate arguments, double quotes
 // group them (with \", \`, \$ and \\ as escapes inside), "%%" is a percent sign and "%x" a
 // field code. Nothing when the value is malformed or empty.
-std::optional<QList<Argument>> splitExec(const QString& exec) {
-    QList<Argument> arguments;
+std::optional<std::vector<Argument>> splitExec(std::string_view exec) {
+    std::vector<Argument> arguments;
     Argument current;
-    QString literal;
+    std::string literal;
     bool started = false;
     bool quoted = false;
     const auto flush = [&] {
-        if (!literal.isEmpty())
-            current.append({literal, QChar()});
+        if (!literal.empty())
+            current.push_back({literal, 0, false});
         literal.clear();
     };
     const auto endArgument = [&] {
         flush();
         if (started)
-            arguments.append(current);
+            arguments.push_back(current);
         current.clear();
         started = false;
     };
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
         if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
-                QStringLiteral("\"`$\\").contains(exec[i + 1])) {
-                literal.append(exec[++i]);
+            if (c == '\\' && i + 1 < exec.size() &&
+                std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+                literal += exec[++i];
                 continue;
             }
-            if (c == QLatin1Char('"')) {
+            if (c == '"') {
                 quoted = false;
                 continue;
             }
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+        } else if (c == ' ' || c == '\t' || c == '\n') {
             endArgument();
             continue;
-        } else if (c == QLatin1Char('"')) {
+        } else if (c == '"') {
             quoted = true;
             started = true;
             continue;
         }
         started = true;
-        if (c != QLatin1Char('%')) {
-            literal.append(c);
+        if (c != '%') {
+            literal += c;
             continue;
         }
         if (i + 1 == exec.size())
             return std::nullopt;
-        const QChar code = exec[++i];
-        if (code == QLatin1Char('%')) {
-            literal.append(code);
+        const char code = exec[++i];
+        if (code == '%') {
+            literal += code;
             continue;
         }
+        // A code that is no ASCII letter stands for nothing; all of its character goes.
+        while ((static_cast<unsigned char>(code) & 0xC0) == 0xC0 && i + 1 < exec.size() &&
+               (static_cast<unsigned char>(exec[i + 1]) & 0xC0) == 0x80)
+            ++i;
         flush();
-        current.append({QString(), code, quoted});
+        current.push_back({std::string(), code, quoted});
     }
     if (quoted)
         return std::nullopt;
     endArgument();
-    if (arguments.isEmpty())
+    if (arguments.empty())
         return std::nullopt;
     return arguments;
 }
 
-// The program an Exec or TryExec names: an absolute path, or a name looked up in PATH.
-QString resolveProgram(const QString& program) {
-    if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo info(program);
-        return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
+bool isExecutableFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// A name looked up in PATH as QStandardPaths::findExecutable looks it up: relative folders
+// against the working folder, confstr's default path when PATH is unset.
+std::string findExecutable(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? std::string(path) : std::string();
+    if (!path) {
+        if (const size_t size = ::confstr(_CS_PATH, nullptr, 0)) {
+            folders.resize(size);
+            ::confstr(_CS_PATH, folders.data(), size);
+            folders.resize(size - 1);
+        }
     }
-    return QStandardPaths::findExecutable(program);
+    for (const std::string& folder : split(folders, ':')) {
+        std::string clean = FilePath::clean(folder);
+        if (clean.size() > 1 && clean.back() == '/')
+            clean.pop_back();
+        const std::string candidate = FilePath::absolute(clean + '/' + program);
+        if (isExecutableFile(candidate))
+            return FilePath::clean(candidate);
+    }
+    return {};
+}
+
+// The program an Exec or TryExec names: an absolute path, or a name looked up in PATH.
+std::string resolveProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return FilePath::isAbsolute(program) && isExecutableFile(program) ? program : std::string();
+    return program.empty() ? std::string() : findExecutable(program);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
 }
 
 } // namespace
 
-std::optional<SchemeHandler> SchemeHandler::find(const QString& scheme) {
-    const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme.toLower();
-    QStringList entryFolders{dataHome() + QStringLiteral("/applications")};
-    for (const QString& dir : dataDirs())
-        entryFolders.append(dir + QStringLiteral("/applications"));
+std::optional<SchemeHandler> SchemeHandler::find(std::string_view scheme) {
+    const std::string mimeType = "x-scheme-handler/" + asciiLower(scheme);
+    Texts entryFolders{dataHome() + "/applications"};
+    for (const std::string& dir : dataDirs())
+        entryFolders.push_back(dir + "/applications");
 
-    for (const QString& list : mimeappsFiles()) {
-        const auto defaults = readGroup(list, QLatin1String("Default Applications"));
+    for (const std::string& list : mimeappsFiles()) {
+        const auto defaults = readGroup(list, "Default Applications");
         if (!defaults)
             continue;
-        const QStringList ids =
-            defaults->value(mimeType).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
-            if (id.contains(QLatin1Char('/')))
+        for (const std::string& id : split(value(*defaults, mimeType), ';')) {
+            if (id.find('/') != std::string::npos)
                 continue;
             // The first folder holding the entry decides, even when that entry is hidden.
-            for (const QString& folder : entryFolders) {
-                const QString path = folder + QLatin1Char('/') + id.trimmed();
-                if (!QFileInfo::exists(path))
+            for (const std::string& folder : entryFolders) {
+                const std::string path = folder + '/' + std::string(UnicodeText::trimmed(id));
+                if (!fileExists(path))
                     continue;
-                const auto entry = readGroup(path, QLatin1String("Desktop Entry"));
-                if (!entry ||
-                    entry->value(QStringLiteral("Type")) != QLatin1String("Application") ||
-                    entry->value(QStringLiteral("Hidden")) == QLatin1String("true"))
+                const auto entry = readGroup(path, "Desktop Entry");
+                if (!entry || value(*entry, "Type") != "Application" ||
+                    value(*entry, "Hidden") == "true")
                     break;
-                const QString tryExec = entry->value(QStringLiteral("TryExec"));
-                if (!tryExec.isEmpty() && resolveProgram(tryExec).isEmpty())
+                const std::string tryExec = value(*entry, "TryExec");
+                if (!tryExec.empty() && resolveProgram(tryExec).empty())
                     break;
                 SchemeHandler handler;
-                handler.exec = entry->value(QStringLiteral("Exec"));
-                handler.name = entry->value(QStringLiteral("Name"));
-                handler.icon = entry->value(QStringLiteral("Icon"));
-                handler.workingDirectory = entry->value(QStringLiteral("Path"));
+                handler.exec = value(*entry, "Exec");
+                handler.name = value(*entry, "Name");
+                handler.icon = value(*entry, "Icon");
+                handler.workingDirectory = value(*entry, "Path");
                 handler.entryFile = path;
                 // A handler whose program is gone (its bundle deleted) is no handler.
-                if (handler.commandFor(QUrl()).isEmpty())
+                if (handler.commandFor({}).empty())
                     break;
                 return handler;
             }
@@ -263,64 +353,62 @@ std::optional<SchemeHandler> SchemeHandler::find(const QString& scheme) {
     return std::nullopt;
 }
 
-QStringList SchemeHandler::commandFor(const QUrl& url) const {
+std::vector<std::string> SchemeHandler::commandFor(std::string_view url) const {
     const auto arguments = splitExec(exec);
     if (!arguments)
         return {};
-    const QString urlText = QString::fromUtf8(url.toEncoded());
-    QStringList command;
+    std::vector<std::string> command;
     for (const Argument& argument : *arguments) {
-        if (argument.size() == 1 && !argument.front().code.isNull()) {
+        if (argument.size() == 1 && argument.front().code != 0) {
             // Standalone field codes: the URL, the icon; codes for local files or deprecated
             // ones leave nothing.
-            const QChar code = argument.front().code;
-            if (code == QLatin1Char('u') || code == QLatin1Char('U'))
-                command.append(urlText);
-            else if (code == QLatin1Char('i') && !icon.isEmpty())
-                command << QStringLiteral("--icon") << icon;
-            else if (code == QLatin1Char('c'))
-                command.append(name);
-            else if (code == QLatin1Char('k'))
-                command.append(entryFile);
+            const char code = argument.front().code;
+            if (code == 'u' || code == 'U') {
+                command.emplace_back(url);
+            } else if (code == 'i' && !icon.empty()) {
+                command.emplace_back("--icon");
+                command.push_back(icon);
+            } else if (code == 'c') {
+                command.push_back(name);
+            } else if (code == 'k') {
+                command.push_back(entryFile);
+            }
             continue;
         }
-        QString text;
+        std::string text;
         for (const Piece& piece : argument) {
-            if (piece.code.isNull()) {
+            if (piece.code == 0) {
                 text += piece.text;
                 continue;
             }
-            QString value;
-            if (piece.code == QLatin1Char('u'))
-                value = urlText;
-            else if (piece.code == QLatin1Char('c'))
-                value = name;
-            else if (piece.code == QLatin1Char('k'))
-                value = entryFile;
+            std::string_view field;
+            if (piece.code == 'u')
+                field = url;
+            else if (piece.code == 'c')
+                field = name;
+            else if (piece.code == 'k')
+                field = entryFile;
             else
                 continue;
-            text += piece.quoted ? shellQuote(value) : value;
+            text += piece.quoted ? shellQuote(field) : std::string(field);
         }
-        command.append(text);
+        command.push_back(std::move(text));
     }
-    if (command.isEmpty())
+    if (command.empty())
         return {};
-    const QString program = resolveProgram(command.front());
-    if (program.isEmpty())
+    const std::string program = resolveProgram(command.front());
+    if (program.empty())
         return {};
     command.front() = program;
     return command;
 }
 
-bool SchemeHandler::open(const QUrl& url) const {
-    const QStringList command = commandFor(url);
-    if (command.isEmpty())
+bool SchemeHandler::open(std::string_view url) const {
+    std::vector<std::string> command = commandFor(url);
+    if (command.empty())
         return false;
-    std::vector<QByteArray> arguments;
-    for (const QString& argument : command)
-        arguments.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
+    for (std::string& argument : command)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     // Without a startup-notification id or activation token the started program has no claim
@@ -333,18 +421,17 @@ bool SchemeHandler::open(const QUrl& url) const {
     }
     envp.push_back(nullptr);
 
-    // posix_spawn rather than QProcess: it costs a fraction of a fork of this process, and the
-    // launcher's whole run is measured against starting the handler alone. The handler gets a
-    // session of its own and no standard input, like a program the desktop starts.
+    // posix_spawn: it costs a fraction of a fork of this process, and the launcher's whole run
+    // is measured against starting the handler alone. The handler gets a session of its own and
+    // no standard input, like a program the desktop starts.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const QByteArray directory = QFile::encodeName(workingDirectory);
-    if (!workingDirectory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
     pid_t pid = 0;
     const int result =
         posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());

@@ -2,18 +2,21 @@
 // launcher URL for the main program and quits.
 #include "BundleInfo.h"
 #include "DockEvents.h"
+#include "EventLoop.h"
 #include "LauncherDelegate.h"
 
-#include <QCoreApplication>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QString bundle = BundleInfo::ownBundle();
-    LauncherDelegate delegate(BundleInfo::read(bundle + QStringLiteral("/Contents/Info.plist")));
-    DockEvents events(bundle, delegate);
-    const QStringList arguments = app.arguments().mid(1);
+    EventLoop loop;
+    const std::string bundle = BundleInfo::ownBundle();
+    LauncherDelegate delegate(BundleInfo::read(bundle + "/Contents/Info.plist"), loop);
+    DockEvents events(bundle, delegate, loop);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (events.handOver(arguments))
         return 0;
     events.deliver(arguments);
-    return app.exec();
+    return loop.run();
 }

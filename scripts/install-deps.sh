@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-format
-    qt6-base-dev libplist-dev libicu-dev libx11-dev libxi-dev libgl-dev libxcb-randr0-dev
+    qt6-base-dev libplist-dev libicu-dev libx11-dev libxi-dev libgl-dev libxcb-randr0-dev libxcb1-dev libxau-dev libxdmcp-dev
+    libexpat1-dev libmd-dev
     qt6-svg-dev libqt6svg6 libglib2.0-dev libglib2.0-bin
     googletest libgtest-dev libbenchmark-dev
     psmisc icnsutils xvfb xauth x11-xserver-utils x11-utils xdotool dbus trayer openbox

@@ -59,7 +59,7 @@ Delivery deliverServing(const QByteArray& url) {
     std::atomic<bool> finished = false;
     Delivery delivery = Delivery::NotTaken;
     std::thread worker([&] {
-        delivery = InstanceClient::deliver(url);
+        delivery = InstanceClient::deliver(url.toStdString());
         finished = true;
     });
     serveUntil([&] { return finished.load(); });
@@ -128,12 +128,13 @@ class SamePath : public InstanceClientTest, public ::testing::WithParamInterface
 TEST_P(SamePath, AsTheMainProgram) {
     GetParam().prepare(*this);
     // The launcher never makes the folder: before the main program has, there is no socket.
-    const std::optional<QByteArray> before = InstanceClient::socketPath();
+    const std::optional<std::string> before = InstanceClient::socketPath();
     const std::optional<QString> program = InstanceChannel::socketPath();
-    const std::optional<QByteArray> after = InstanceClient::socketPath();
+    const std::optional<std::string> after = InstanceClient::socketPath();
     ASSERT_EQ(program.has_value(), GetParam().socket);
     EXPECT_EQ(before, std::nullopt);
-    EXPECT_EQ(after, program ? std::optional(QFile::encodeName(*program)) : std::nullopt);
+    EXPECT_EQ(after,
+              program ? std::optional(QFile::encodeName(*program).toStdString()) : std::nullopt);
 }
 
 void setRuntime(const QByteArray& value) {
@@ -230,8 +231,9 @@ TEST_F(InstanceClientTest, ProgramInTheHomeFolderTakesTheUrl) {
                      [&](const QString& url) { received.append(url); });
     ASSERT_TRUE(channel.listen());
     EXPECT_EQ(InstanceClient::socketPath(),
-              QFile::encodeName(home.file(
-                  QStringLiteral("Library/Application Support/Corvella/Instance/instance.sock"))));
+              QFile::encodeName(home.file(QStringLiteral(
+                                    "Library/Application Support/Corvella/Instance/instance.sock")))
+                  .toStdString());
     EXPECT_EQ(deliverServing(kShow), Delivery::Taken);
     EXPECT_EQ(received, QStringList({QString::fromLatin1(kShow)}));
 }
@@ -249,18 +251,18 @@ TEST_F(InstanceClientTest, UrlTheProgramRefusesIsNotTaken) {
 }
 
 TEST_F(InstanceClientTest, NothingListeningIsNotTaken) {
-    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+    EXPECT_EQ(InstanceClient::deliver(kShow.toStdString()), Delivery::NotTaken);
     // The socket of a program that was killed.
     const int dead = bindAt(socket(), false);
     ::close(dead);
-    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+    EXPECT_EQ(InstanceClient::deliver(kShow.toStdString()), Delivery::NotTaken);
 }
 
 // A program that is alive but does not get to its socket in time: the URL waits there for it,
 // and the handler is not started to hand it over a second time.
 TEST_F(InstanceClientTest, BusyProgramLeavesTheUrlUnanswered) {
     const int busy = bindAt(socket(), true);
-    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::Unanswered);
+    EXPECT_EQ(InstanceClient::deliver(kShow.toStdString()), Delivery::Unanswered);
     const int peer = ::accept(busy, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     char bytes[128] = {};
@@ -275,7 +277,7 @@ TEST_F(InstanceClientTest, ListenerOfAnotherUserGetsNothing) {
         GTEST_SKIP() << "needs root to act as another user";
     ForeignListener listener(socket(), "\x06");
     ASSERT_TRUE(listener.started());
-    EXPECT_EQ(InstanceClient::deliver(kShow), Delivery::NotTaken);
+    EXPECT_EQ(InstanceClient::deliver(kShow.toStdString()), Delivery::NotTaken);
     EXPECT_EQ(listener.outcome(), 0) << "the foreign listener got bytes";
 }
 

@@ -3,6 +3,7 @@
 // socket may live.
 #include "BundleInfo.h"
 #include "DockEvents.h"
+#include "EventLoop.h"
 #include "EventMessage.h"
 #include "LauncherDelegate.h"
 #include "LauncherUrl.h"
@@ -10,20 +11,33 @@
 #include "SchemeHandler.h"
 
 #include "launcher/XdgSandbox.h"
+#include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "launcher/Printers.h"
 
 #include <gtest/gtest.h>
 
+#include <sha2.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,7 +49,7 @@ std::string caseName(const char* name) {
 // Pointer positions in global screen points and the items they give.
 struct PointerCase {
     const char* name;
-    QPointF point;
+    Pointer::Point point;
     const char* x;
     const char* y;
 };
@@ -48,8 +62,7 @@ class PointerItems : public ::testing::TestWithParam<PointerCase> {};
 
 TEST_P(PointerItems, TruncateTowardZero) {
     EXPECT_EQ(LauncherUrl::pointerItems(GetParam().point),
-              QueryItems({{QStringLiteral("x"), QString::fromLatin1(GetParam().x)},
-                          {QStringLiteral("y"), QString::fromLatin1(GetParam().y)}}));
+              QueryItems({{"x", GetParam().x}, {"y", GetParam().y}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, PointerItems,
@@ -62,13 +75,12 @@ INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, PointerItems,
                          [](const auto& testCase) { return caseName(testCase.param.name); });
 
 TEST(LauncherCoreTest, RootPositionsFlipAroundThePrimaryHeight) {
-    EXPECT_EQ(Pointer::fromRoot(QPointF(812, 3), 800), QPointF(812, 797));
-    EXPECT_EQ(Pointer::fromRoot(QPointF(0, 800), 800), QPointF(0, 0));
+    EXPECT_EQ(Pointer::fromRoot({812, 3}, 800), Pointer::Point({812, 797}));
+    EXPECT_EQ(Pointer::fromRoot({0, 800}, 800), Pointer::Point({0, 0}));
     // Below a shorter primary screen the position is negative.
-    EXPECT_EQ(Pointer::fromRoot(QPointF(10, 1000), 800), QPointF(10, -200));
-    EXPECT_EQ(LauncherUrl::pointerItems(Pointer::fromRoot(QPointF(812.7, 803.2), 800)),
-              QueryItems({{QStringLiteral("x"), QStringLiteral("812")},
-                          {QStringLiteral("y"), QStringLiteral("-3")}}));
+    EXPECT_EQ(Pointer::fromRoot({10, 1000}, 800), Pointer::Point({10, -200}));
+    EXPECT_EQ(LauncherUrl::pointerItems(Pointer::fromRoot({812.7, 803.2}, 800)),
+              QueryItems({{"x", "812"}, {"y", "-3"}}));
 }
 
 // RandR's screens in the server's order, on a root window 1024 pixels high, and the height Qt's
@@ -108,22 +120,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LauncherCoreTest, EmptyValueKeepsItsEqualsSign) {
     // "group" without "=" would count as absent; with it, as the empty text.
-    const QUrl url =
-        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("812")},
-                                                   {QStringLiteral("y"), QStringLiteral("-3")},
-                                                   {QStringLiteral("group"), QString()}});
-    EXPECT_EQ(url.toEncoded(), QByteArray("corvella://show?x=812&y=-3&group="));
+    const std::string url =
+        LauncherUrl::make("show", {{"x", "812"}, {"y", "-3"}, {"group", std::string()}});
+    EXPECT_EQ(url, "corvella://show?x=812&y=-3&group=");
+}
+
+// Every byte but ASCII letters, digits and "-._~" is encoded, as Qt encodes it.
+TEST(LauncherCoreTest, PercentEncodingTable) {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes += static_cast<char>(byte);
+    EXPECT_EQ(LauncherUrl::percentEncoded(bytes),
+              QByteArray::fromStdString(bytes).toPercentEncoding().toStdString());
+    EXPECT_EQ(LauncherUrl::percentEncoded("a-._~Z09 /%+"), "a-._~Z09%20%2F%25%2B");
+}
+
+// The hand-over socket's name hashes the bundle's path; the lengths cover the padding's edges.
+TEST(LauncherCoreTest, Sha256AsQtComputesIt) {
+    for (int size = 0; size <= 130; ++size) {
+        const std::string text(static_cast<size_t>(size), static_cast<char>('a' + size % 26));
+        char digest[SHA256_DIGEST_STRING_LENGTH];
+        SHA256Data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), digest);
+        EXPECT_EQ(QByteArray(digest), QCryptographicHash::hash(QByteArray::fromStdString(text),
+                                                               QCryptographicHash::Sha256)
+                                          .toHex())
+            << size;
+    }
 }
 
 // One start's event on the wire: each path and a NUL byte, in order; no paths is a reopen.
 TEST(LauncherCoreTest, EventMessageCarriesThePathsInOrder) {
-    const QStringList paths{QStringLiteral("/home/u/b c.txt"), QStringLiteral("/home/u/Café.txt")};
-    const QByteArray bytes = EventMessage::encode(paths);
-    EXPECT_EQ(bytes, QByteArray("/home/u/b c.txt\0/home/u/Caf\xc3\xa9.txt\0", 34));
+    const std::vector<std::string> paths{"/home/u/b c.txt", "/home/u/Caf\xc3\xa9.txt"};
+    const std::string bytes = EventMessage::encode(paths);
+    EXPECT_EQ(bytes, std::string("/home/u/b c.txt\0/home/u/Caf\xc3\xa9.txt\0", 34));
     EXPECT_EQ(EventMessage::decode(bytes), paths);
-    EXPECT_EQ(EventMessage::encode({}), QByteArray());
-    EXPECT_EQ(EventMessage::decode(QByteArray("\0\0/a\0/b", 7)),
-              QStringList({QStringLiteral("/a"), QStringLiteral("/b")}));
+    EXPECT_EQ(EventMessage::encode({}), std::string());
+    EXPECT_EQ(EventMessage::decode(std::string_view("\0\0/a\0/b", 7)),
+              std::vector<std::string>({"/a", "/b"}));
 }
 
 // Values the main program must decode back to the same text.
@@ -139,21 +172,24 @@ void PrintTo(const RoundTripCase& testCase, std::ostream* out) {
 class UrlRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(UrlRoundTrip, DecodesToTheSameText) {
-    const QString value = QString::fromUtf8(GetParam().value);
-    const QueryItems items{{QStringLiteral("x"), QStringLiteral("1")},
-                           {QStringLiteral("y"), QStringLiteral("-2")},
-                           {QStringLiteral("group"), QStringLiteral("3fa85f64")},
-                           {QStringLiteral("path"), value},
-                           {QStringLiteral("path"), QStringLiteral("/second")}};
-    const QUrl sent = LauncherUrl::make(QStringLiteral("add"), items);
-    ASSERT_TRUE(sent.isValid());
+    const QueryItems items{{"x", "1"},
+                           {"y", "-2"},
+                           {"group", "3fa85f64"},
+                           {"path", GetParam().value},
+                           {"path", "/second"}};
+    const std::string sent = LauncherUrl::make("add", items);
+    ASSERT_FALSE(sent.empty());
 
     // As the URL travels: as text, parsed again by the receiver.
-    const QUrl received(QString::fromUtf8(sent.toEncoded()));
+    const QUrl received(QString::fromStdString(sent));
+    ASSERT_TRUE(received.isValid());
     EXPECT_EQ(received.scheme(), QStringLiteral("corvella"));
     EXPECT_EQ(received.host(), QStringLiteral("add"));
     EXPECT_EQ(received.path(), QString());
-    EXPECT_EQ(QUrlQuery(received).queryItems(QUrl::FullyDecoded), items);
+    QList<QPair<QString, QString>> expected;
+    for (const auto& [name, value] : items)
+        expected.append({QString::fromStdString(name), QString::fromStdString(value)});
+    EXPECT_EQ(QUrlQuery(received).queryItems(QUrl::FullyDecoded), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +230,15 @@ QByteArray binaryPlist() {
     return dict.toBinary();
 }
 
+// Ten levels of entities, each ten of the one below: a gigabyte of text from a few hundred bytes.
+QByteArray entityBomb() {
+    QByteArray document = "<!DOCTYPE plist [<!ENTITY e0 \"3fa85f64\">";
+    for (int level = 1; level <= 10; ++level)
+        document += "<!ENTITY e" + QByteArray::number(level) + " \"" +
+                    ("&e" + QByteArray::number(level - 1) + ";").repeated(10) + "\">";
+    return document + "]><plist><dict><key>CVGroupID</key><string>&e10;</string></dict></plist>";
+}
+
 // `levels` arrays (or dictionaries, each under a key) one inside the other.
 QByteArray nested(int levels, bool dictionaries = false) {
     if (dictionaries)
@@ -205,9 +250,10 @@ QByteArray nested(int levels, bool dictionaries = false) {
 class InfoPlist : public ::testing::TestWithParam<InfoCase> {};
 
 TEST_P(InfoPlist, GivesGroupAndAction) {
-    const LauncherDelegate delegate(BundleInfo::parse(GetParam().plist));
-    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
-    EXPECT_EQ(delegate.action(), QString::fromUtf8(GetParam().action));
+    EventLoop loop;
+    const LauncherDelegate delegate(BundleInfo::parse(GetParam().plist.toStdString()), loop);
+    EXPECT_EQ(delegate.groupID(), GetParam().groupID);
+    EXPECT_EQ(delegate.action(), GetParam().action);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +299,59 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{"HundredThousandDictionaries",
                  xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>Deep</key>" +
                           nested(100000, true)),
-                 "", "show"}),
+                 "", "show"},
+        // Read as QXmlStreamReader read them, which the launcher read its Info.plist with before.
+        InfoCase{"Latin1",
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><dict><key>CVGroupID"
+                 "</key><string>Caf\xe9</string></dict></plist>",
+                 "Caf\xc3\xa9", "show"},
+        InfoCase{"InvalidUtf8", xmlPlist("<key>CVGroupID</key><string>Caf\xe9</string>"), "",
+                 "show"},
+        InfoCase{"CharacterReferencesAndCdata",
+                 xmlPlist("<key>CVGroupID</key><string>&#51;f&#x61;<![CDATA[85<&>]]></string>"),
+                 "3fa85<&>", "show"},
+        InfoCase{"InternalEntity",
+                 "<!DOCTYPE plist [ <!ENTITY g \"3fa85f64\"> ]><plist><dict><key>CVGroupID</key>"
+                 "<string>&g;</string></dict></plist>",
+                 "3fa85f64", "show"},
+        // An entity the external subset may declare reads as nothing; without one it is an error.
+        InfoCase{"ExternalEntity",
+                 xmlPlist("<key>CVGroupID</key><string>3fa8&unknown;5f64</string>"), "3fa85f64",
+                 "show"},
+        InfoCase{"UndeclaredEntity",
+                 "<plist><dict><key>CVGroupID</key><string>3fa8&unknown;5f64</string></dict>"
+                 "</plist>",
+                 "", "show"},
+        InfoCase{"UndeclaredNamespace",
+                 xmlPlist("<key>CVGroupID</key><string x:a=\"1\">3fa85f64</string>"), "", "show"},
+        InfoCase{"SecondRoot",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string>") + "<plist/>", "",
+                 "show"},
+        // No file is read for an external entity: it reads as nothing.
+        InfoCase{"ExternalFileEntity",
+                 "<!DOCTYPE plist [ <!ENTITY f SYSTEM \"/etc/passwd\"> ]><plist><dict>"
+                 "<key>CVGroupID</key><string>3fa8&f;5f64</string></dict></plist>",
+                 "3fa85f64", "show"},
+        InfoCase{"EntityBomb", entityBomb(), "", "show"},
+        InfoCase{"KeyAsValue",
+                 xmlPlist("<key>CVAction</key><key>new</key><key>CVGroupID</key>"
+                          "<string>3fa85f64</string>"),
+                 "", "show"},
+        InfoCase{"ElementInString", xmlPlist("<key>CVGroupID</key><string>3fa8<b/>5f64</string>"),
+                 "", "show"},
+        InfoCase{"KeyWithoutValue",
+                 xmlPlist("<key>CVGroupID</key><string>3fa85f64</string><key>CVAction</key>"), "",
+                 "show"},
+        // What follows the top dictionary is only checked for form.
+        InfoCase{"AfterTheDictionary",
+                 "<plist><dict><key>CVGroupID</key><string>3fa85f64</string></dict><dict>"
+                 "<key>CVAction</key><string>new</string></dict><x><y/></x></plist>",
+                 "3fa85f64", "show"},
+        // Namespaces are matched by local name; the value is read across several pieces of text.
+        InfoCase{"PrefixedAndSplitText",
+                 "<p:plist xmlns:p=\"urn:x\"><p:dict><p:key>CVGroupID</p:key><p:string>3fa"
+                 "\r\n&#56;5f<![CDATA[6]]>4</p:string></p:dict></p:plist>",
+                 "3fa\n85f64", "show"}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
 
 // Exec lines of a handler's desktop entry and the command the launcher starts for the URL
@@ -281,15 +379,16 @@ TEST_P(HandlerCommand, ReplacesFieldCodes) {
                                QByteArray(GetParam().entryName) +
                                "\nIcon=rec\nExec=" + QByteArray(GetParam().exec) + "\n"));
 
-    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto handler = SchemeHandler::find("corvella");
     ASSERT_TRUE(handler);
     const QUrl url(QStringLiteral("corvella://show?x=1"));
-    QStringList expected;
+    std::vector<std::string> expected;
     for (const char* argument : GetParam().command)
-        expected.append(QString::fromUtf8(xdg.expand(argument))
-                            .replace(QStringLiteral("URL"), url.toString())
-                            .replace(QStringLiteral("ENTRY"), entry));
-    EXPECT_EQ(handler->commandFor(url), expected);
+        expected.push_back(QString::fromUtf8(xdg.expand(argument))
+                               .replace(QStringLiteral("URL"), url.toString())
+                               .replace(QStringLiteral("ENTRY"), entry)
+                               .toStdString());
+    EXPECT_EQ(handler->commandFor(url.toEncoded().toStdString()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -347,7 +446,7 @@ TEST_P(HandlerLookup, BothReadersFindTheDefault) {
         qputenv("XDG_CURRENT_DESKTOP", GetParam().currentDesktop);
 
     const QUrl url(QStringLiteral("corvella://new"));
-    const auto launcherSide = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto launcherSide = SchemeHandler::find("corvella");
     const auto registrySide = LaunchServices::handlerForScheme(QStringLiteral("corvella"));
     if (*GetParam().program == '\0') {
         EXPECT_FALSE(launcherSide);
@@ -356,7 +455,8 @@ TEST_P(HandlerLookup, BothReadersFindTheDefault) {
     }
     const QString program = xdg.file(QString::fromUtf8(GetParam().program));
     ASSERT_TRUE(launcherSide);
-    EXPECT_EQ(launcherSide->commandFor(url), QStringList({program, url.toString()}));
+    EXPECT_EQ(launcherSide->commandFor(url.toEncoded().toStdString()),
+              std::vector<std::string>({program.toStdString(), url.toString().toStdString()}));
     EXPECT_EQ(registrySide, QStringList({program, QStringLiteral("%u")}));
 }
 
@@ -445,12 +545,11 @@ TEST_P(RegisteredBundle, LauncherStartsItsExecutable) {
     xdg.writeExecutable(executable);
     LaunchServices::registerBundle(bundle);
 
-    const auto handler = SchemeHandler::find(QStringLiteral("corvella"));
+    const auto handler = SchemeHandler::find("corvella");
     ASSERT_TRUE(handler);
-    const QUrl url =
-        LauncherUrl::make(QStringLiteral("show"), {{QStringLiteral("x"), QStringLiteral("1")}});
+    const std::string url = LauncherUrl::make("show", {{"x", "1"}});
     EXPECT_EQ(handler->commandFor(url),
-              QStringList({executable, QString::fromUtf8(url.toEncoded())}));
+              std::vector<std::string>({QFile::encodeName(executable).toStdString(), url}));
 }
 
 INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, RegisteredBundle,
@@ -486,8 +585,9 @@ TEST_P(InfoPlistFile, ReadsOnlyRegularFilesUpToTheLimit) {
     const QString path = home.file(QStringLiteral("Video.app/Contents/Info.plist"));
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Video.app/Contents"))));
     GetParam().make(path);
-    const LauncherDelegate delegate(BundleInfo::read(path));
-    EXPECT_EQ(delegate.groupID(), QString::fromUtf8(GetParam().groupID));
+    EventLoop loop;
+    const LauncherDelegate delegate(BundleInfo::read(QFile::encodeName(path).toStdString()), loop);
+    EXPECT_EQ(delegate.groupID(), GetParam().groupID);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -636,5 +736,100 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Place::Nowhere}),
     [](const auto& testCase) { return caseName(testCase.param.name); });
+
+} // namespace
+
+namespace {
+
+// Runs the event loop until `done` holds or 15 seconds have passed.
+void serveUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(15000);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// The files opened in the folders watched, by name, as inotify reports them.
+std::set<std::string> openedFiles(int watcher) {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(watcher, buffer, sizeof buffer);
+        if (count <= 0)
+            return names;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if (event->len > 0)
+                names.insert(event->name);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// A click while the main program runs goes to its socket without the scheme's handler being
+// looked up: neither mimeapps.list nor the handler's entry is opened. Without the program both
+// are, and the handler is started.
+class SocketFirst : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SocketFirst, HandlerIsLookedUpOnlyWithoutTheProgram) {
+    const bool programRuns = GetParam();
+    XdgSandbox xdg;
+    const std::optional<QByteArray> savedDisplay =
+        qEnvironmentVariableIsSet("DISPLAY") ? std::optional(qgetenv("DISPLAY")) : std::nullopt;
+    qunsetenv("DISPLAY");
+    writeAll(xdg.file(QStringLiteral("bin/a")), "#!/bin/sh\ntouch \"$0.started\"\n");
+    QFile::setPermissions(xdg.file(QStringLiteral("bin/a")),
+                          QFile::permissions(xdg.file(QStringLiteral("bin/a"))) | QFile::ExeOwner);
+    writeAll(xdg.mimeapps(), "[Default Applications]\nx-scheme-handler/corvella=rec.desktop\n");
+    writeAll(xdg.entry(QStringLiteral("rec.desktop")),
+             xdg.expand("[Desktop Entry]\nType=Application\nName=R\nExec=HOME/bin/a %u\n"));
+
+    InstanceChannel channel;
+    QStringList received;
+    QObject::connect(&channel, &InstanceChannel::urlReceived,
+                     [&](const QString& url) { received.append(url); });
+    if (programRuns) {
+        ASSERT_TRUE(channel.listen());
+    }
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    for (const QString& folder : {QFileInfo(xdg.mimeapps()).path(),
+                                  QFileInfo(xdg.entry(QStringLiteral("rec.desktop"))).path()})
+        ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+
+    // The click, on another thread while this one serves the program's socket.
+    std::atomic<bool> finished = false;
+    std::thread click([&] {
+        EventLoop loop;
+        LauncherDelegate delegate({{"CVGroupID", "3fa85f64"}}, loop);
+        delegate.applicationDidFinishLaunching(true);
+        finished = true;
+    });
+    serveUntil([&] { return finished.load(); });
+    click.join();
+    const std::set<std::string> opened = openedFiles(watcher);
+    ::close(watcher);
+    if (savedDisplay)
+        qputenv("DISPLAY", *savedDisplay);
+
+    if (programRuns) {
+        EXPECT_EQ(received, QStringList(QStringLiteral("corvella://show?x=0&y=0&group=3fa85f64")));
+        EXPECT_EQ(opened, std::set<std::string>());
+    } else {
+        EXPECT_EQ(received, QStringList());
+        EXPECT_EQ(opened, std::set<std::string>({"mimeapps.list", "rec.desktop"}));
+        QDeadlineTimer deadline(5000);
+        while (!QFile::exists(xdg.file(QStringLiteral("bin/a.started"))) && !deadline.hasExpired())
+            QThread::msleep(10);
+        EXPECT_TRUE(QFile::exists(xdg.file(QStringLiteral("bin/a.started"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LauncherCoreTest, SocketFirst, ::testing::Values(true, false),
+                         [](const auto& testCase) {
+                             return std::string(testCase.param ? "ProgramRuns" : "NoProgram");
+                         });
 
 } // namespace
