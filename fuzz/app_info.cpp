@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (FileIcons::bestRepresentation(bundle(), 64).isNull())
         FuzzSupport::fail("the file-icon service gave no image");
 
-    BundleInfo::parse(bytes);
+    BundleInfo::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return 0;
 }

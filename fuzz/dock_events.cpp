@@ -5,10 +5,10 @@
 #include "EventMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes = FuzzSupport::bytes(data, size);
-    const QStringList files = EventMessage::decode(bytes);
-    for (const QString& file : files) {
-        if (file.isEmpty())
+    const std::vector<std::string> files =
+        EventMessage::decode(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const std::string& file : files) {
+        if (file.empty())
             FuzzSupport::fail("an empty path");
     }
     // What was read is sent on exactly: the paths survive another hand-over.

@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport::writeFile(root + QStringLiteral("/.local/share/applications/fuzz.desktop"),
                            split < 0 ? QByteArray() : bytes.mid(split + 1));
 
-    const std::optional<SchemeHandler> handler = SchemeHandler::find(QStringLiteral("Fuzz"));
+    const std::optional<SchemeHandler> handler = SchemeHandler::find("Fuzz");
     if (!handler)
         return 0;
-    if (handler->registration() != root + QStringLiteral("/.local/share/applications/fuzz.desktop"))
+    if (handler->registration() !=
+        (root + QStringLiteral("/.local/share/applications/fuzz.desktop")).toStdString())
         FuzzSupport::fail("a handler from another desktop entry than the one written");
-    const QUrl url(QStringLiteral("fuzz:open?it=1"));
-    const QStringList command = handler->commandFor(url);
-    if (command.isEmpty() || !command.front().startsWith(QLatin1Char('/')))
+    const std::vector<std::string> command = handler->commandFor("fuzz:open?it=1");
+    if (command.empty() || !command.front().starts_with('/'))
         FuzzSupport::fail("a handler that names no program found by its path");
     return 0;
 }

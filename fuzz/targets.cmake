@@ -5,6 +5,9 @@ set(CORVELLA_FUZZ_TARGETS
     launcher_url groups_file preferences_domain icns_file app_info scheme_handler
     instance_channel dock_events app_entry)
 
+# The launcher reads Info.plists with expat.
+find_package(EXPAT REQUIRED)
+
 # The launcher program links nothing of src/, so its sources are compiled into its targets.
 set(_launcher ${PROJECT_SOURCE_DIR}/launcher)
 set(fuzz_launcher_url_SOURCES ${PROJECT_SOURCE_DIR}/src/shell/LauncherUrl.cpp)
@@ -12,9 +15,11 @@ set(fuzz_launcher_url_LIBS Qt6::Core)
 set(fuzz_groups_file_LIBS corvella_model)
 set(fuzz_preferences_domain_LIBS corvella_platform)
 set(fuzz_icns_file_LIBS corvella_icns corvella_platform)
-set(fuzz_app_info_SOURCES ${_launcher}/BundleInfo.cpp)
-set(fuzz_app_info_LIBS corvella_platform)
-set(fuzz_scheme_handler_SOURCES ${_launcher}/SchemeHandlerXdg.cpp)
+set(fuzz_app_info_SOURCES ${_launcher}/BundleInfo.cpp ${_launcher}/UnicodeText.cpp
+    ${_launcher}/FilePath.cpp)
+set(fuzz_app_info_LIBS corvella_platform EXPAT::EXPAT)
+set(fuzz_scheme_handler_SOURCES ${_launcher}/SchemeHandlerXdg.cpp ${_launcher}/UnicodeText.cpp
+    ${_launcher}/FilePath.cpp)
 set(fuzz_scheme_handler_LIBS Qt6::Core)
 set(fuzz_instance_channel_LIBS corvella_platform)
 set(fuzz_dock_events_SOURCES ${_launcher}/EventMessage.cpp)
