@@ -552,6 +552,9 @@ void removeStrays(const QList<AppGroup>& groups) {
         if (isTemporaryName(entry))
             removeQuietly(folder + QLatin1Char('/') + entry);
     }
+    // The + button's bundle is written beside it, outside the groups folder.
+    for (const QString& prefix : {kWritingPrefix, kReplacedPrefix})
+        removeQuietly(besidePath(newGroupURL(), prefix, std::nullopt));
     QHash<QString, QString> launcherOfID;
     for (const AppGroup& group : groups) {
         if (GroupNames::isActionable(group))

@@ -55,8 +55,9 @@ void relocate(const QString& oldBundle, const AppGroup& group);
 // temporary path, or nothing when there was no bundle or it could not be moved.
 std::optional<QString> stepAside(const QString& bundle, const AppGroup& group);
 
-// Clears the groups folder of what interrupted operations leave: temporary bundles, and bundles
-// that carry one of these groups' ids under a name that is not that group's launcher path.
+// Clears the groups folder of what interrupted operations leave: temporary bundles (and the +
+// button's, beside it), and bundles that carry one of these groups' ids under a name that is not
+// that group's launcher path.
 void removeStrays(const QList<AppGroup>& groups);
 
 // Removes outright, and unregisters, every bundle in the groups folder that carries a group's
