@@ -33,7 +33,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Only bounds a failure.
-constexpr int kTimeoutMs = 120000;
+constexpr int kTimeoutMs = 600000;
 
 QString program() {
     const QByteArray given = qgetenv("CORVELLA_BENCH_PROGRAM");

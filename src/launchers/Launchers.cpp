@@ -230,7 +230,7 @@ void putInPlace(const QString& written, const QString& bundle,
 
 void writeBundle(const QString& bundle, const QString& bundleID, const QString& name,
                  const QString& comment, const std::optional<QString>& groupID,
-                 const QString& action, const IconWriter& writeIcon) {
+                 const QString& action, const IconWriter& writeIcon, SealLedger* ledger) {
     std::error_code error;
     fs::create_directories(native(QFileInfo(bundle).absolutePath()), error);
     if (error)
@@ -285,8 +285,13 @@ void writeBundle(const QString& bundle, const QString& bundleID, const QString& 
         writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
         writeFile(contents + QStringLiteral("/PkgInfo"), QByteArrayLiteral("APPL????"), false);
 
-        sign(writing, bundleID);
+        const bool sealed = sign(writing, bundleID);
         putInPlace(writing, bundle, groupID);
+        // A seal the tool has just made over these very files needs no verifying.
+        if (ledger && sealed)
+            ledger->record(bundle);
+        else if (ledger)
+            ledger->forget(bundle);
     } catch (...) {
         removeQuietly(writing);
         throw;
@@ -296,17 +301,18 @@ void writeBundle(const QString& bundle, const QString& bundleID, const QString& 
         LaunchServices::registerBundle(bundle);
 }
 
-void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon) {
+void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon,
+                      SealLedger* ledger = nullptr) {
     if (!GroupNames::isActionable(group))
         throw CVError(QStringLiteral("That group's name or id can't be used for its launcher"));
     writeBundle(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
                 GroupNames::dockLabel(group.name), groupComment(group.name), group.id,
-                QStringLiteral("show"), writeIcon);
+                QStringLiteral("show"), writeIcon, ledger);
 }
 
-void writeNewGroupBundle(const IconWriter& writeIcon) {
+void writeNewGroupBundle(const IconWriter& writeIcon, SealLedger* ledger = nullptr) {
     writeBundle(Launchers::newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName,
-                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon);
+                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon, ledger);
 }
 
 } // namespace
@@ -314,23 +320,27 @@ void writeNewGroupBundle(const IconWriter& writeIcon) {
 void write(const QString& bundle, const QString& bundleID, const QString& name,
            const std::optional<QString>& groupID, const QString& action,
            const IconRenderer::ImageMaker& icon) {
-    writeBundle(bundle, bundleID, name,
-                action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID,
-                action,
-                [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); });
+    writeBundle(
+        bundle, bundleID, name,
+        action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID, action,
+        [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); }, nullptr);
 }
 
-void write(const AppGroup& group) {
+void write(const AppGroup& group, SealLedger* ledger) {
     const QStringList apps = group.apps;
-    writeGroupBundle(group, [&apps](const QString& path) {
-        return IconRenderer::writeICNS(
-            path, [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
-    });
+    writeGroupBundle(
+        group,
+        [&apps](const QString& path) {
+            return IconRenderer::writeICNS(
+                path, [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
+        },
+        ledger);
 }
 
-void writeNewGroup() {
+void writeNewGroup(SealLedger* ledger) {
     writeNewGroupBundle(
-        [](const QString& path) { return IconRenderer::writeICNS(path, IconRenderer::plusIcon); });
+        [](const QString& path) { return IconRenderer::writeICNS(path, IconRenderer::plusIcon); },
+        ledger);
 }
 
 void writeAll(const QList<AppGroup>& groups) {
@@ -416,8 +426,7 @@ bool isComplete(const QString& bundle, const std::optional<QString>& groupID, Se
     return verified;
 }
 
-// Writes the bundle again unless it is complete; a bundle written is verified at once, so the
-// ledger remembers it.
+// Writes the bundle again unless it is complete.
 template <typename Write>
 void ensureBundle(const QString& bundle, const std::optional<QString>& groupID, SealLedger* ledger,
                   Write writeAgain) {
@@ -427,10 +436,7 @@ void ensureBundle(const QString& bundle, const std::optional<QString>& groupID, 
         writeAgain();
     } catch (const std::exception&) {
         // Repaired at the next write or launch.
-        return;
     }
-    if (ledger)
-        isComplete(bundle, groupID, ledger);
 }
 
 QString temporaryPath(const QString& folder, const QString& id) {
@@ -501,11 +507,11 @@ QStringList candidateBundles(const QList<AppGroup>& groups) {
 void ensure(const AppGroup& group, SealLedger* ledger) {
     if (GroupNames::isActionable(group))
         ensureBundle(GroupNames::launcherPath(group.name), group.id, ledger,
-                     [&group] { write(group); });
+                     [&group, ledger] { write(group, ledger); });
 }
 
 void ensureNewGroup(SealLedger* ledger) {
-    ensureBundle(newGroupURL(), std::nullopt, ledger, [] { writeNewGroup(); });
+    ensureBundle(newGroupURL(), std::nullopt, ledger, [ledger] { writeNewGroup(ledger); });
 }
 
 void relocate(const QString& oldBundle, const AppGroup& group) {

@@ -29,8 +29,9 @@ std::optional<QString> templateBinary();
 void write(const QString& bundle, const QString& bundleID, const QString& name,
            const std::optional<QString>& groupID, const QString& action,
            const IconRenderer::ImageMaker& icon);
-void write(const AppGroup& group);
-void writeNewGroup();
+// With a ledger, a bundle whose seal the tool made is recorded in it as verified.
+void write(const AppGroup& group, SealLedger* ledger = nullptr);
+void writeNewGroup(SealLedger* ledger = nullptr);
 
 // writeNewGroup, then write for each group, in that order, all on this (the GUI) thread, while
 // their icons are drawn and compressed on all cores, each app's icon read once. A launcher that
@@ -40,7 +41,7 @@ void writeAll(const QList<AppGroup>& groups);
 // Rewrite when the bundle is not complete and current: another version or none, an executable
 // that is missing or empty, no PNG of its icon beside the ICNS, no seal that verifies (while a
 // signing tool is there), or another group's id. With a ledger, a seal it vouches for is not
-// verified again, and one that verifies (or was just written) is recorded in it.
+// verified again, and one that verifies (or was just made) is recorded in it.
 // Never throw.
 void ensure(const AppGroup& group, SealLedger* ledger = nullptr);
 void ensureNewGroup(SealLedger* ledger = nullptr);

@@ -585,9 +585,9 @@ void Store::writeLauncher(const PendingLauncher& pending) {
         return;
     const AppGroup group = list[index];
     if (pending.rewrite)
-        ignoringErrors([&] { Launchers::write(group); });
-    // After a rewrite, this verifies the new seal once, for the ledger.
-    Launchers::ensure(group, &seals());
+        ignoringErrors([&] { Launchers::write(group, &seals()); });
+    else
+        Launchers::ensure(group, &seals());
 }
 
 SealLedger& Store::seals() {

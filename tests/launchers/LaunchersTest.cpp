@@ -420,8 +420,9 @@ class SealLedgerTest : public LaunchersTest {
 TEST_F(SealLedgerTest, SparesVerifyingUntilAPieceOfTheBundleChanges) {
     using Runs = QList<QByteArray>;
     SealLedger ledger(SealLedger::defaultPath());
+    // The seal the tool has just made is not verified again.
     Launchers::ensure(group, &ledger);
-    EXPECT_EQ(runs(), (Runs{"--force", "--verify"}));
+    EXPECT_EQ(runs(), Runs{"--force"});
     Launchers::ensure(group, &ledger);
     EXPECT_EQ(runs(), Runs());
     ASSERT_TRUE(ledger.save());
@@ -451,7 +452,7 @@ TEST_F(SealLedgerTest, SparesVerifyingUntilAPieceOfTheBundleChanges) {
     writeAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "changed");
     SealLedger afterChange(SealLedger::defaultPath());
     Launchers::ensure(group, &afterChange);
-    EXPECT_EQ(runs(), (Runs{"--verify", "--force", "--verify"}));
+    EXPECT_EQ(runs(), (Runs{"--verify", "--force"}));
     EXPECT_EQ(readAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher")),
               readAll(kBundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher")));
     ASSERT_TRUE(afterChange.save());
