@@ -1,6 +1,7 @@
 #include "launchers/Launchers.h"
 
 #include "launchers/IconBatch.h"
+#include "launchers/SealLedger.h"
 
 #include "model/CVError.h"
 #include "model/GroupNames.h"
@@ -30,6 +31,9 @@ namespace {
 const QString kExecutableName = QStringLiteral("CorvellaLauncher");
 const QString kQuarantine = QStringLiteral("com.apple.quarantine");
 const QString kTemporaryPrefix = QStringLiteral(".cv-rename-");
+// A bundle being written, and the one it replaces while the new one moves into place.
+const QString kWritingPrefix = QStringLiteral(".cv-write-");
+const QString kReplacedPrefix = QStringLiteral(".cv-replaced-");
 const QString kSeal = QStringLiteral("/Contents/_CodeSignature/CodeResources");
 // The icon's size that also lies beside the ICNS as a PNG, the picture the desktop's app list
 // shows for the bundle.
@@ -69,6 +73,11 @@ void makeFolder(const QString& path) {
     fs::create_directories(native(path), error);
     if (error)
         fail(QStringLiteral("create the folder"), path, error);
+}
+
+void removeQuietly(const QString& path) {
+    std::error_code ignored;
+    fs::remove_all(native(path), ignored);
 }
 
 // Likewise for a file of the bundle: a link or a folder in its place goes first.
@@ -189,64 +198,121 @@ QString groupComment(const QString& name) {
     return QStringLiteral("Open the group ") + name;
 }
 
+// Where a bundle is written before it is moved into place, and where the bundle it replaces
+// waits meanwhile: beside it, under the group's id (the + button's own name), so that an
+// interrupted write leaves the old bundle or the new one at the path, never a mixture.
+QString besidePath(const QString& bundle, const QString& prefix,
+                   const std::optional<QString>& groupID) {
+    const QFileInfo place(bundle);
+    return place.absolutePath() + QLatin1Char('/') + prefix +
+           (groupID ? *groupID + QStringLiteral(".app") : place.fileName());
+}
+
+// The written bundle takes the place of whatever stands at `bundle`: an old bundle steps aside
+// first and is removed after, anything else (a link, a file) goes before.
+void putInPlace(const QString& written, const QString& bundle,
+                const std::optional<QString>& groupID) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(native(bundle), error);
+    std::optional<QString> replaced;
+    if (fs::is_directory(status)) {
+        replaced = besidePath(bundle, kReplacedPrefix, groupID);
+        if (existsAt(*replaced))
+            removeItem(*replaced);
+        moveItem(bundle, *replaced);
+    } else if (fs::exists(status)) {
+        removeItem(bundle);
+    }
+    moveItem(written, bundle);
+    if (replaced)
+        removeQuietly(*replaced);
+}
+
 void writeBundle(const QString& bundle, const QString& bundleID, const QString& name,
                  const QString& comment, const std::optional<QString>& groupID,
-                 const QString& action, const IconWriter& writeIcon) {
-    const QString contents = bundle + QStringLiteral("/Contents");
-    const QString resources = contents + QStringLiteral("/Resources");
-    makeFolder(bundle);
-    makeFolder(contents);
-    makeFolder(contents + QStringLiteral("/MacOS"));
-    makeFolder(resources);
+                 const QString& action, const IconWriter& writeIcon, SealLedger* ledger) {
+    std::error_code error;
+    fs::create_directories(native(QFileInfo(bundle).absolutePath()), error);
+    if (error)
+        fail(QStringLiteral("create the folder"), bundle, error);
+    const QString writing = besidePath(bundle, kWritingPrefix, groupID);
+    if (existsAt(writing))
+        removeItem(writing);
+    // What else the old bundle holds stays: the new one starts as its copy (links as links).
+    if (fs::is_directory(fs::symlink_status(native(bundle), error))) {
+        fs::copy(native(bundle), native(writing),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+        if (error)
+            removeQuietly(writing);
+    }
+    try {
+        const QString contents = writing + QStringLiteral("/Contents");
+        const QString resources = contents + QStringLiteral("/Resources");
+        makeFolder(writing);
+        makeFolder(contents);
+        makeFolder(contents + QStringLiteral("/MacOS"));
+        makeFolder(resources);
 
-    const auto source = templateBinary();
-    if (!source)
-        throw CVError(QStringLiteral("Corvella's launcher is missing. Download Corvella again."));
-    const QString executable = contents + QStringLiteral("/MacOS/") + kExecutableName;
-    if (existsAt(executable))
-        removeItem(executable);
-    std::error_code copyError;
-    fs::copy_file(native(*source), native(executable), copyError);
-    if (copyError)
-        fail(QStringLiteral("copy the launcher to"), executable, copyError);
+        const auto source = templateBinary();
+        if (!source)
+            throw CVError(
+                QStringLiteral("Corvella's launcher is missing. Download Corvella again."));
+        const QString executable = contents + QStringLiteral("/MacOS/") + kExecutableName;
+        if (existsAt(executable))
+            removeItem(executable);
+        std::error_code copyError;
+        fs::copy_file(native(*source), native(executable), copyError);
+        if (copyError)
+            fail(QStringLiteral("copy the launcher to"), executable, copyError);
 
-    FileSystem::removeExtendedAttribute(executable, kQuarantine);
-    FileSystem::removeExtendedAttribute(bundle, kQuarantine);
+        FileSystem::removeExtendedAttribute(executable, kQuarantine);
+        FileSystem::removeExtendedAttribute(writing, kQuarantine);
 
-    removeOldIcons(resources);
-    const QString iconName =
-        QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QByteArray picture = IconRenderer::elementOfSize(
-        writeIcon(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns")),
-        kPicturePixels);
-    if (picture.isEmpty())
-        throw CVError(QStringLiteral("Couldn't write the icon file"));
-    // The same image as in the ICNS, under the same name, before the seal covers both.
-    writeFile(resources + QLatin1Char('/') + iconName + QStringLiteral(".png"), picture, true);
+        removeOldIcons(resources);
+        const QString iconName =
+            QStringLiteral("Icon-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QByteArray picture = IconRenderer::elementOfSize(
+            writeIcon(resources + QLatin1Char('/') + iconName + QStringLiteral(".icns")),
+            kPicturePixels);
+        if (picture.isEmpty())
+            throw CVError(QStringLiteral("Couldn't write the icon file"));
+        // The same image as in the ICNS, under the same name, before the seal covers both.
+        writeFile(resources + QLatin1Char('/') + iconName + QStringLiteral(".png"), picture, true);
 
-    const Plist info = infoDictionary(bundleID, name, comment, groupID, action, iconName);
-    for (const char* file : {"/Info.plist", "/PkgInfo"})
-        clearForFile(contents + QLatin1String(file));
-    writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
-    writeFile(contents + QStringLiteral("/PkgInfo"), QByteArrayLiteral("APPL????"), false);
+        const Plist info = infoDictionary(bundleID, name, comment, groupID, action, iconName);
+        for (const char* file : {"/Info.plist", "/PkgInfo"})
+            clearForFile(contents + QLatin1String(file));
+        writeFile(contents + QStringLiteral("/Info.plist"), info.toXml(), true);
+        writeFile(contents + QStringLiteral("/PkgInfo"), QByteArrayLiteral("APPL????"), false);
 
-    sign(bundle, bundleID);
+        const bool sealed = sign(writing, bundleID);
+        putInPlace(writing, bundle, groupID);
+        // A seal the tool has just made over these very files needs no verifying.
+        if (ledger && sealed)
+            ledger->record(bundle);
+        else if (ledger)
+            ledger->forget(bundle);
+    } catch (...) {
+        removeQuietly(writing);
+        throw;
+    }
     FileSystem::setModificationDate(bundle, QDateTime::currentDateTimeUtc());
     if (!Paths::rootOverride())
         LaunchServices::registerBundle(bundle);
 }
 
-void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon) {
+void writeGroupBundle(const AppGroup& group, const IconWriter& writeIcon,
+                      SealLedger* ledger = nullptr) {
     if (!GroupNames::isActionable(group))
         throw CVError(QStringLiteral("That group's name or id can't be used for its launcher"));
     writeBundle(GroupNames::launcherPath(group.name), GroupNames::bundleID(group.id),
                 GroupNames::dockLabel(group.name), groupComment(group.name), group.id,
-                QStringLiteral("show"), writeIcon);
+                QStringLiteral("show"), writeIcon, ledger);
 }
 
-void writeNewGroupBundle(const IconWriter& writeIcon) {
+void writeNewGroupBundle(const IconWriter& writeIcon, SealLedger* ledger = nullptr) {
     writeBundle(Launchers::newGroupURL(), GroupNames::newGroupBundleID, GroupNames::newGroupName,
-                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon);
+                kNewGroupComment, std::nullopt, QStringLiteral("new"), writeIcon, ledger);
 }
 
 } // namespace
@@ -254,23 +320,27 @@ void writeNewGroupBundle(const IconWriter& writeIcon) {
 void write(const QString& bundle, const QString& bundleID, const QString& name,
            const std::optional<QString>& groupID, const QString& action,
            const IconRenderer::ImageMaker& icon) {
-    writeBundle(bundle, bundleID, name,
-                action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID,
-                action,
-                [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); });
+    writeBundle(
+        bundle, bundleID, name,
+        action == QLatin1String("new") ? kNewGroupComment : groupComment(name), groupID, action,
+        [&icon](const QString& path) { return IconRenderer::writeICNS(path, icon); }, nullptr);
 }
 
-void write(const AppGroup& group) {
+void write(const AppGroup& group, SealLedger* ledger) {
     const QStringList apps = group.apps;
-    writeGroupBundle(group, [&apps](const QString& path) {
-        return IconRenderer::writeICNS(
-            path, [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
-    });
+    writeGroupBundle(
+        group,
+        [&apps](const QString& path) {
+            return IconRenderer::writeICNS(
+                path, [&apps](int px) { return IconRenderer::groupIcon(apps, px); });
+        },
+        ledger);
 }
 
-void writeNewGroup() {
+void writeNewGroup(SealLedger* ledger) {
     writeNewGroupBundle(
-        [](const QString& path) { return IconRenderer::writeICNS(path, IconRenderer::plusIcon); });
+        [](const QString& path) { return IconRenderer::writeICNS(path, IconRenderer::plusIcon); },
+        ledger);
 }
 
 void writeAll(const QList<AppGroup>& groups) {
@@ -322,8 +392,9 @@ std::optional<QString> infoString(const std::optional<Plist>& info, const char* 
 // An interrupted write can leave the current version's Info.plist beside an empty or missing
 // executable, a file half replaced or an old icon removed under the last seal, or no seal at all;
 // such a bundle is written again, as is one written before its icon had a PNG beside it. With a
-// signing tool, only a seal that verifies will do.
-bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
+// signing tool, only a seal that verifies will do, or one the ledger saw verify whose pieces are
+// all exactly as they were then.
+bool isComplete(const QString& bundle, const std::optional<QString>& groupID, SealLedger* ledger) {
     const std::optional<Plist> info = bundleInfo(bundle);
     if (!info ||
         PlistNode::integer(PlistNode::member(info->get(), "CVLauncherVersion")) != currentVersion)
@@ -341,17 +412,46 @@ bool isComplete(const QString& bundle, const std::optional<QString>& groupID) {
         return false;
     const QFileInfo signingTool(AppBundle::codesignTool());
     const bool canSign = signingTool.isFile() && signingTool.isExecutable();
-    return !canSign || (QFileInfo(bundle + kSeal).isFile() && CodeSigning::verify(bundle));
+    if (!canSign)
+        return true;
+    if (ledger && ledger->vouchesFor(bundle))
+        return true;
+    const bool verified = QFileInfo(bundle + kSeal).isFile() && CodeSigning::verify(bundle);
+    if (ledger) {
+        if (verified)
+            ledger->record(bundle);
+        else
+            ledger->forget(bundle);
+    }
+    return verified;
+}
+
+// Writes the bundle again unless it is complete.
+template <typename Write>
+void ensureBundle(const QString& bundle, const std::optional<QString>& groupID, SealLedger* ledger,
+                  Write writeAgain) {
+    if (isComplete(bundle, groupID, ledger))
+        return;
+    try {
+        writeAgain();
+    } catch (const std::exception&) {
+        // Repaired at the next write or launch.
+    }
 }
 
 QString temporaryPath(const QString& folder, const QString& id) {
     return folder + QLatin1Char('/') + kTemporaryPrefix + id + QStringLiteral(".app");
 }
 
+// A bundle stepped aside for a rename, or one an interrupted write left half written or
+// replaced, of a group's id.
 bool isTemporaryName(const QString& name) {
-    return name.startsWith(kTemporaryPrefix) && name.endsWith(QLatin1String(".app")) &&
-           GroupNames::isValidID(
-               name.mid(kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - 4));
+    for (const QString& prefix : {kTemporaryPrefix, kWritingPrefix, kReplacedPrefix}) {
+        if (name.startsWith(prefix) && name.endsWith(QLatin1String(".app")) &&
+            GroupNames::isValidID(name.mid(prefix.size(), name.size() - prefix.size() - 4)))
+            return true;
+    }
+    return false;
 }
 
 // A bundle this program wrote for the group (or one whose writing stopped before its
@@ -368,11 +468,6 @@ bool belongsTo(const QString& bundle, const QString& bundleID) {
 bool isLink(const QString& path) {
     std::error_code error;
     return fs::is_symlink(fs::symlink_status(native(path), error));
-}
-
-void removeQuietly(const QString& path) {
-    std::error_code ignored;
-    fs::remove_all(native(path), ignored);
 }
 
 // The group id a bundle in the groups folder stands for: its CVGroupID, when that is an id and
@@ -409,25 +504,14 @@ QStringList candidateBundles(const QList<AppGroup>& groups) {
 
 } // namespace
 
-void ensure(const AppGroup& group) {
-    if (!GroupNames::isActionable(group) ||
-        isComplete(GroupNames::launcherPath(group.name), group.id))
-        return;
-    try {
-        write(group);
-    } catch (const std::exception&) {
-        // Repaired at the next write or launch.
-    }
+void ensure(const AppGroup& group, SealLedger* ledger) {
+    if (GroupNames::isActionable(group))
+        ensureBundle(GroupNames::launcherPath(group.name), group.id, ledger,
+                     [&group, ledger] { write(group, ledger); });
 }
 
-void ensureNewGroup() {
-    if (isComplete(newGroupURL(), std::nullopt))
-        return;
-    try {
-        writeNewGroup();
-    } catch (const std::exception&) {
-        // Repaired at the next write or launch.
-    }
+void ensureNewGroup(SealLedger* ledger) {
+    ensureBundle(newGroupURL(), std::nullopt, ledger, [ledger] { writeNewGroup(ledger); });
 }
 
 void relocate(const QString& oldBundle, const AppGroup& group) {
@@ -474,6 +558,9 @@ void removeStrays(const QList<AppGroup>& groups) {
         if (isTemporaryName(entry))
             removeQuietly(folder + QLatin1Char('/') + entry);
     }
+    // The + button's bundle is written beside it, outside the groups folder.
+    for (const QString& prefix : {kWritingPrefix, kReplacedPrefix})
+        removeQuietly(besidePath(newGroupURL(), prefix, std::nullopt));
     QHash<QString, QString> launcherOfID;
     for (const AppGroup& group : groups) {
         if (GroupNames::isActionable(group))

@@ -24,6 +24,8 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationWillFinishLaunching() {
+    // The launchers are checked and repaired once the program answers clicks.
+    Store::shared().writeLaunchersLater();
     Store::shared().reconcile();
     // The command line and other starts change the groups while this program runs.
     Store::shared().followFile();
@@ -73,6 +75,8 @@ void AppDelegate::route(const QString& text) {
     if (url.host == QLatin1String("show")) {
         if (!group || panel.justClosed(QStringLiteral("g:") + *group))
             return;
+        // The panel needs no launcher; the clicked one is repaired next, if it waits for that.
+        Store::shared().launcherFirst(*group);
         panel.state().setMode(PanelState::Mode::group(*group));
         // Centred on the group's icon when the dock can say where it is, wherever on the icon
         // the click landed.

@@ -17,7 +17,8 @@ class AppDelegate : public QObject {
     AppDelegate();
     ~AppDelegate() override;
 
-    // Before launching finishes: the launchers are repaired (the store's first use).
+    // Before launching finishes: the store's first use; the launchers' repairs are queued to run
+    // between the events of the running program.
     void applicationWillFinishLaunching();
     // After launching: the status menu, and once per user the first run (the + button in the
     // Dock, the login item when the program lies in /Applications, the new-group panel).

@@ -5,6 +5,7 @@
 #include "platform/LaunchServices.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "store/Store.h"
 #include "views/PanelRoot.h"
 
 #include <QApplication>
@@ -116,5 +117,7 @@ int main(int argc, char** argv) {
     if (!urls.isEmpty())
         QTimer::singleShot(0, [&delegate, urls] { delegate.open(urls); });
     app.exec();
+    // Rewrites of launchers that still wait for their group's changes to pause.
+    Store::shared().finishLauncherWrites();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "dock/NullDock.h"
 #include "launchers/Launchers.h"
+#include "launchers/SealLedger.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/GroupsFile.h"
@@ -17,11 +18,18 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
 
 constexpr int kMaxNameLength = 40;
+// How long the launchers' work waiting for the event loop may hold it at a time (a write that
+// takes longer ends its slice), and how long rewrites of one group wait for more changes.
+constexpr qint64 kLauncherSliceMs = 30;
+constexpr int kRewriteDelayMs = 250;
+// The seals' ledger is written at most this often while repairs go on, and when they end.
+constexpr qint64 kSealsSaveMs = 1000;
 // The longest file name the file system holds, in bytes.
 constexpr qsizetype kMaxFileNameBytes = 255;
 
@@ -107,6 +115,8 @@ class Store::Hold {
 Store::Store(QObject* parent) : QObject(parent) {
     const Hold hold(*this);
 }
+
+Store::~Store() = default;
 
 // Reads the groups file again when it is not the one this store last read or wrote. Ids a
 // hand-merged file repeats are made unique; the repair is saved now, or with `saveRepairs` false
@@ -359,6 +369,10 @@ void Store::replaceApps(qsizetype index, QStringList apps) {
     Q_EMIT groupsWillChange();
     list[index].apps = std::move(apps);
     save();
+    if (launchersLater) {
+        queueLauncher({list[index].id, true}, false);
+        return;
+    }
     const AppGroup updated = list[index];
     ignoringErrors([&] { Launchers::write(updated); });
 }
@@ -452,7 +466,11 @@ void Store::reconcile() {
     if (samples)
         return;
     const Hold hold(*this);
-    Launchers::ensureNewGroup();
+    // The + button's repair comes first, then the groups in the dock, then the rest.
+    if (launchersLater)
+        queueLauncher({}, false);
+    else
+        Launchers::ensureNewGroup(&seals());
     const QList<AppGroup> usable = groups();
     Launchers::removeStrays(usable);
     // Launchers of groups that never reached the file, as a create killed before its save leaves.
@@ -461,12 +479,121 @@ void Store::reconcile() {
     if (!lockFailure && !setAsideUnreadableFile)
         Launchers::removeOrphans(list);
     QList<DockTile> tiles;
+    QList<PendingLauncher> notInDock;
     for (const AppGroup& group : usable) {
-        Launchers::ensure(group);
+        if (!launchersLater)
+            Launchers::ensure(group, &seals());
+        else if (dock().contains(GroupNames::bundleID(group.id)))
+            queueLauncher({group.id, false}, false);
+        else
+            notInDock.append({group.id, false});
         tiles.append(groupTile(group));
     }
+    for (const PendingLauncher& pending : std::as_const(notInDock))
+        queueLauncher(pending, false);
+    if (!launchersLater)
+        seals().save();
     if (dock().refresh(tiles))
         dockChanged();
+}
+
+void Store::writeLaunchersLater() {
+    if (launcherTimer)
+        return;
+    launchersLater = true;
+    launcherTimer = new QTimer(this);
+    launcherTimer->setSingleShot(true);
+    connect(launcherTimer, &QTimer::timeout, this,
+            [this] { writeSomeLaunchers(kLauncherSliceMs); });
+    sealsSaved.start();
+}
+
+void Store::queueLauncher(const PendingLauncher& pending, bool first) {
+    if (!launchersLater)
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < pendingLaunchers.size(); ++i) {
+        if (pendingLaunchers[i].id == pending.id)
+            at = i;
+    }
+    PendingLauncher merged = pending;
+    if (at >= 0) {
+        merged.rewrite = merged.rewrite || pendingLaunchers[at].rewrite;
+        if (first)
+            pendingLaunchers.removeAt(at);
+        else
+            pendingLaunchers[at] = merged;
+    }
+    if (first)
+        pendingLaunchers.prepend(merged);
+    else if (at < 0)
+        pendingLaunchers.append(merged);
+    // A rewrite waits until the group's changes pause for a moment; a repair goes on at once.
+    if (first)
+        launcherTimer->start(0);
+    else if (pending.rewrite)
+        launcherTimer->start(kRewriteDelayMs);
+    else if (!launcherTimer->isActive())
+        launcherTimer->start(0);
+}
+
+void Store::launcherFirst(const QString& id) {
+    for (const PendingLauncher& pending : std::as_const(pendingLaunchers)) {
+        if (pending.id == id) {
+            queueLauncher(pending, true);
+            return;
+        }
+    }
+}
+
+void Store::finishLauncherWrites() {
+    if (launcherTimer)
+        launcherTimer->stop();
+    pendingLaunchers.removeIf([](const PendingLauncher& pending) { return !pending.rewrite; });
+    writeSomeLaunchers(-1);
+}
+
+// Launchers from the front of the queue until the slice is used up (at least one; a negative
+// slice has no end), under the store's hold: the groups are as the file has them now, and
+// a group deleted meanwhile is left out.
+void Store::writeSomeLaunchers(qint64 sliceMs) {
+    if (pendingLaunchers.isEmpty())
+        return;
+    {
+        const Hold hold(*this);
+        QElapsedTimer slice;
+        slice.start();
+        do
+            writeLauncher(pendingLaunchers.takeFirst());
+        while (!pendingLaunchers.isEmpty() && (sliceMs < 0 || slice.elapsed() < sliceMs));
+    }
+    if (pendingLaunchers.isEmpty() || sealsSaved.elapsed() >= kSealsSaveMs) {
+        seals().save();
+        sealsSaved.restart();
+    }
+    if (!pendingLaunchers.isEmpty())
+        launcherTimer->start(0);
+}
+
+void Store::writeLauncher(const PendingLauncher& pending) {
+    if (pending.id.isEmpty()) {
+        Launchers::ensureNewGroup(&seals());
+        return;
+    }
+    const qsizetype index = indexOf(pending.id);
+    if (index < 0)
+        return;
+    const AppGroup group = list[index];
+    if (pending.rewrite)
+        ignoringErrors([&] { Launchers::write(group, &seals()); });
+    else
+        Launchers::ensure(group, &seals());
+}
+
+SealLedger& Store::seals() {
+    if (!ledger)
+        ledger = std::make_unique<SealLedger>(SealLedger::defaultPath());
+    return *ledger;
 }
 
 // Brings one group's bundles and tile into agreement with its record after an interrupted run:
@@ -474,7 +601,8 @@ void Store::reconcile() {
 // that still points at an old path or label is updated (a group without a tile keeps none).
 void Store::repair(const AppGroup& group) {
     Launchers::removeStrays(groups());
-    Launchers::ensure(group);
+    Launchers::ensure(group, &seals());
+    seals().save();
     if (dock().refresh({groupTile(group)}))
         dockChanged();
 }

@@ -6,6 +6,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileStamp.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -16,6 +17,8 @@
 #include <optional>
 
 class QFileSystemWatcher;
+class QTimer;
+class SealLedger;
 
 // Owns the user's groups: the list in memory, its copy in the groups file, and, through every
 // operation, each group's launcher bundle and Dock tile kept in step with it. Other processes
@@ -31,6 +34,7 @@ class Store : public QObject {
 
     // Loads the groups file of the current support folder.
     explicit Store(QObject* parent = nullptr);
+    ~Store() override;
 
     // For pictures of the panel only: the shared store answers with these groups instead of the
     // user's, and from now on this process never writes the groups file, not even the repairs
@@ -95,6 +99,19 @@ class Store : public QObject {
     // and announced like the store's own changes. For the menu-bar program.
     void followFile();
 
+    // From now on the launchers' repairs of reconcile, and the rewrites that adding, removing or
+    // moving apps cause, wait for the event loop: they run a short slice at a time between its
+    // events, the + button first, then the groups in the dock, then the rest, and the rewrites
+    // of one group's launcher that follow each other soon come to one. For the menu-bar program,
+    // which answers clicks meanwhile.
+    void writeLaunchersLater();
+    // The group's launcher comes before every other one still waiting (the user just clicked it).
+    void launcherFirst(const QString& id);
+    // Runs the launcher rewrites still waiting, now: for a process about to end. The repairs
+    // still waiting are left to the next start's reconcile.
+    void finishLauncherWrites();
+    bool launcherWritesPending() const { return !pendingLaunchers.isEmpty(); }
+
   Q_SIGNALS:
     // Announced just before the list changes.
     void groupsWillChange();
@@ -111,6 +128,17 @@ class Store : public QObject {
     void repair(const AppGroup& group);
     // Asks the dock to show a change soon; one call per operation.
     void dockChanged();
+
+    // A launcher waiting for its repair (checked, written when incomplete) or its rewrite; the
+    // + button's has no id.
+    struct PendingLauncher {
+        QString id;
+        bool rewrite = false;
+    };
+    void queueLauncher(const PendingLauncher& pending, bool first);
+    void writeSomeLaunchers(qint64 sliceMs);
+    void writeLauncher(const PendingLauncher& pending);
+    SealLedger& seals();
 
     QList<AppGroup> list;
     std::optional<QList<AppGroup>> samples;
@@ -131,4 +159,10 @@ class Store : public QObject {
     bool dockGiven = false;
     bool dockChangePending = false;
     QFileSystemWatcher* watcher = nullptr;
+
+    bool launchersLater = false;
+    QList<PendingLauncher> pendingLaunchers;
+    QTimer* launcherTimer = nullptr;
+    QElapsedTimer sealsSaved;
+    std::unique_ptr<SealLedger> ledger;
 };

@@ -244,10 +244,15 @@ class KillTest : public ::testing::Test {
         }
     }
 
-    // A start of the menu-bar program that runs until its start is over, then ends.
+    // A start of the menu-bar program that runs until its start is over, then ends: it answers,
+    // and the launchers it repairs once it answers all verify (or a generous time has passed).
     bool startOnce() {
         const auto program = launch({});
         const bool started = waitUntilStarted(*program);
+        const std::optional<QList<AppGroup>> groups = groupsInFile();
+        for (QDeadlineTimer deadline(60000);
+             started && groups && launcherProblem(*groups) && !deadline.hasExpired();)
+            QThread::msleep(50);
         killGroup(*program);
         return started;
     }

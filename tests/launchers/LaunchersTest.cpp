@@ -2,6 +2,7 @@
 #include "launchers/Launchers.h"
 #include "icns/IcnsFile.h"
 #include "launchers/LauncherEntries.h"
+#include "launchers/SealLedger.h"
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/NameMark.h"
@@ -390,6 +391,81 @@ QString bundleWithCodesign(const TempHome& home, const QString& tool) {
         QFile::copy(tool, copy + QStringLiteral("/Contents/Helpers/codesign"));
     }
     return copy + QStringLiteral("/Contents/MacOS/Corvella");
+}
+
+// The codesign tool of the copy records the first word of each run's arguments ("--force" to
+// sign, "--verify") and hands the run to the real tool.
+class SealLedgerTest : public LaunchersTest {
+  protected:
+    void SetUp() override {
+        LaunchersTest::SetUp();
+        const QString script = home.file(QStringLiteral("counting-codesign"));
+        writeAll(script, "#!/bin/sh\necho \"$1\" >> '" + QFile::encodeName(runsFile) +
+                             "'\nexec '" CORVELLA_TEST_BUNDLE
+                             "/Contents/Helpers/codesign' \"$@\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        AppBundle::setMainExecutable(bundleWithCodesign(home, script));
+    }
+
+    // The tool's runs since the last call.
+    QList<QByteArray> runs() {
+        const QByteArray text = readAll(runsFile).trimmed();
+        QFile::remove(runsFile);
+        return text.isEmpty() ? QList<QByteArray>() : text.split('\n');
+    }
+
+    const QString runsFile = home.file(QStringLiteral("codesign-runs"));
+};
+
+TEST_F(SealLedgerTest, SparesVerifyingUntilAPieceOfTheBundleChanges) {
+    using Runs = QList<QByteArray>;
+    SealLedger ledger(SealLedger::defaultPath());
+    // The seal the tool has just made is not verified again.
+    Launchers::ensure(group, &ledger);
+    EXPECT_EQ(runs(), Runs{"--force"});
+    Launchers::ensure(group, &ledger);
+    EXPECT_EQ(runs(), Runs());
+    ASSERT_TRUE(ledger.save());
+
+    // Read again, as at the next start; a piece written again with the same bytes is verified
+    // once more, since only the tool can tell.
+    const QString icon =
+        *PlistNode::string(PlistNode::member(info(bundle()).get(), "CFBundleIconFile"));
+    for (const QString& piece :
+         {QStringLiteral("Info.plist"), QStringLiteral("MacOS/CorvellaLauncher"),
+          QStringLiteral("Resources/") + icon + QStringLiteral(".icns"),
+          QStringLiteral("Resources/") + icon + QStringLiteral(".png"),
+          QStringLiteral("_CodeSignature/CodeResources")}) {
+        SealLedger next(SealLedger::defaultPath());
+        Launchers::ensure(group, &next);
+        EXPECT_EQ(runs(), Runs()) << piece.toStdString();
+        const QString path = bundle() + QStringLiteral("/Contents/") + piece;
+        const QByteArray bytes = readAll(path);
+        QThread::msleep(5);
+        writeAll(path, bytes);
+        Launchers::ensure(group, &next);
+        EXPECT_EQ(runs(), Runs{"--verify"}) << piece.toStdString();
+        ASSERT_TRUE(next.save());
+    }
+
+    // A changed executable fails the seal: the bundle is written and signed again.
+    writeAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher"), "changed");
+    SealLedger afterChange(SealLedger::defaultPath());
+    Launchers::ensure(group, &afterChange);
+    EXPECT_EQ(runs(), (Runs{"--verify", "--force"}));
+    EXPECT_EQ(readAll(bundle() + QStringLiteral("/Contents/MacOS/CorvellaLauncher")),
+              readAll(kBundle + QStringLiteral("/Contents/MacOS/CorvellaLauncher")));
+    ASSERT_TRUE(afterChange.save());
+
+    // A damaged or foreign ledger vouches for nothing.
+    for (const QByteArray& damaged :
+         {QByteArray("{\"format\": \"corvella-seal-ledger-1\", \"bun"), QByteArray("[1, 2]"),
+          QByteArray("{\"format\": \"other\", \"bundles\": {}}")}) {
+        writeAll(SealLedger::defaultPath(), damaged);
+        SealLedger read(SealLedger::defaultPath());
+        Launchers::ensure(group, &read);
+        EXPECT_EQ(runs(), Runs{"--verify"}) << damaged.toStdString();
+    }
 }
 
 TEST_F(LaunchersTest, WriteSucceedsWithAMissingOrFailingCodesign) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 namespace {
 
 class CodeSigningTest : public ::testing::Test {
@@ -58,6 +60,25 @@ TEST_F(CodeSigningTest, MissingToolIsFalse) {
     AppBundle::setMainExecutable(home.file(QStringLiteral("Nowhere.app/Contents/MacOS/Corvella")));
     EXPECT_FALSE(CodeSigning::sign(bundle, QStringLiteral("x")));
     EXPECT_FALSE(CodeSigning::verify(bundle));
+    EXPECT_FALSE(QFileInfo::exists(seal()));
+}
+
+// A tool that never ends is killed when its time is up, and the run counts as failed.
+TEST_F(CodeSigningTest, HangingToolIsKilledAndFails) {
+    const QString tools = home.file(QStringLiteral("Hanging.app"));
+    const QString started = home.file(QStringLiteral("started"));
+    writeAll(tools + QStringLiteral("/Contents/Helpers/codesign"),
+             "#!/bin/sh\necho $$ >> '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    QFile::setPermissions(tools + QStringLiteral("/Contents/Helpers/codesign"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppBundle::setMainExecutable(tools + QStringLiteral("/Contents/MacOS/Corvella"));
+
+    EXPECT_FALSE(CodeSigning::verify(bundle, 300));
+    EXPECT_FALSE(CodeSigning::sign(bundle, QStringLiteral("x"), 300));
+    const QList<QByteArray> pids = readAll(started).trimmed().split('\n');
+    ASSERT_EQ(pids.size(), 2);
+    for (const QByteArray& pid : pids)
+        EXPECT_NE(::kill(pid.toInt(), 0), 0) << pid.toStdString();
     EXPECT_FALSE(QFileInfo::exists(seal()));
 }
 
