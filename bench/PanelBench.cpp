@@ -22,6 +22,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include "AgainstFloor.h"
 
@@ -68,6 +69,13 @@ const char* const kIcons[] = {"app-icon-1.icns", "app-icon-2.icns", "app-icon-3.
 
 std::string local(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The program measured: CORVELLA_BENCH_PROGRAM when set (a build of older sources), else the one
+// built beside the bench.
+std::string measuredProgram() {
+    const QByteArray given = qgetenv("CORVELLA_BENCH_PROGRAM");
+    return given.isEmpty() ? std::string(CORVELLA_PROGRAM) : given.toStdString();
 }
 
 // `runtime`, when given, replaces XDG_RUNTIME_DIR for the child, which moves the socket it
@@ -365,7 +373,7 @@ class Session {
     }
 
     bool create(const QString& name, const QStringList& apps) const {
-        std::vector<std::string> command{CORVELLA_PROGRAM, "--create", local(name)};
+        std::vector<std::string> command{measuredProgram(), "--create", local(name)};
         for (const QString& app : apps)
             command.push_back(local(app));
         return finish(spawn(command, {}, true)) == 0;
@@ -409,7 +417,7 @@ class Session {
         if (run({"/usr/bin/gsettings", "set",
                  "net.launchpad.plank.dock.settings:/net/launchpad/plank/docks/dock1/", "hide-mode",
                  "none"}) != 0 ||
-            output({QStringLiteral(CORVELLA_PROGRAM), QStringLiteral("--dock"),
+            output({QString::fromStdString(measuredProgram()), QStringLiteral("--dock"),
                     QStringLiteral("plank")})
                 .isEmpty())
             return false;
@@ -488,7 +496,7 @@ class Session {
                            "<dict><key>didFirstRun</key><true/></dict></plist>\n") < 0)
             return false;
         defaults.close();
-        program = spawn({CORVELLA_PROGRAM});
+        program = spawn({measuredProgram()});
         return program > 0 && waitForFile(QString::fromStdString(programSocket()));
     }
 
@@ -780,6 +788,73 @@ void BM_PlankClickToPanel(benchmark::State& state) {
     clickUntilPanel(state, session, *icon, "plank_click");
 }
 BENCHMARK(BM_PlankClickToPanel)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+
+// Adding apps one "add" URL at a time to a shown group that already holds `state.range(0)` apps:
+// the mean time per add, from the first URL sent until the program has taken the last and is
+// free again (each URL's answer waits for the add before it). The store's save, the panel's
+// update and whatever the add does on the program's thread are all inside it; the launcher's
+// rewrite, done later, is not.
+void BM_AddAppsToAShownGroup(benchmark::State& state) {
+    constexpr int kAdds = 50;
+    const auto size = static_cast<int>(state.range(0));
+    Session session;
+    if (!session.ready()) {
+        state.SkipWithError("no private X server");
+        return;
+    }
+    QStringList apps;
+    for (int app = 0; app < size; ++app)
+        apps << session.makeApp(QStringLiteral("Held %1").arg(app), app);
+    if (!session.create(QStringLiteral("Big"), apps) || !session.start()) {
+        state.SkipWithError("could not create the group or start the program");
+        return;
+    }
+    const QString groupID = session.groups()[QStringLiteral("Big")];
+    const std::string socket = session.programSocket();
+    const auto send = [&](const std::string& url) {
+        return run({CORVELLA_FLOOR_SENDER, socket, url}) == 0;
+    };
+    // The panel is up first, as when apps are dropped on a shown group.
+    session.x().drain();
+    if (!send(showUrl(kPointerX, kPointerY, groupID)) ||
+        !session.x().waitForMap(session.programPid())) {
+        state.SkipWithError("the group's panel was not shown");
+        return;
+    }
+    int added = 0;
+    std::vector<double> perAdd;
+    for (auto _ : state) {
+        std::vector<std::string> urls;
+        for (int i = 0; i < kAdds; ++i, ++added) {
+            const QString app = session.makeApp(QStringLiteral("Added %1").arg(added), added);
+            urls.push_back("corvella://add?x=" + std::to_string(kPointerX) + "&y=" +
+                           std::to_string(kHeight - kPointerY) + "&group=" + groupID.toStdString() +
+                           "&path=" + QUrl::toPercentEncoding(app, "/").toStdString());
+        }
+        const auto start = Clock::now();
+        bool sent = true;
+        for (const std::string& url : urls)
+            sent = sent && send(url);
+        // Answered only once the program has finished the last add.
+        sent = sent && send("corvella://none");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!sent) {
+            state.SkipWithError("an add was not taken");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        perAdd.push_back(seconds * 1000 / kAdds);
+    }
+    state.counters["add_ms"] = median(perAdd);
+    state.counters["apps_at_end"] = size + added;
+}
+BENCHMARK(BM_AddAppsToAShownGroup)
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // A click on a desktop entry's tile in the group's panel until the entry's program runs (its
 // first write to a FIFO), against the floor: posix_spawn of the same command until the same

@@ -4,6 +4,7 @@
 // and the From-Dock picker lists Plank's other entries and takes the chosen one out of Plank.
 #include "e2e/PlankEndToEnd.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -156,9 +157,13 @@ TEST_P(ThroughPlank, TheFromDockPickerListsPlanksEntriesAndTakesTheChosenOneOut)
     EXPECT_EQ(dockItemFiles(), (QStringList{groupBundleID() + QStringLiteral(".dockitem"),
                                             QStringLiteral("corvella-e2e-green.dockitem"),
                                             QStringLiteral("debian-xterm.dockitem")}));
-    EXPECT_EQ(dockItems(), QStringLiteral("['debian-xterm.dockitem', "
-                                          "'corvella-e2e-green.dockitem', '%1.dockitem']")
-                               .arg(groupBundleID()));
+    // The file goes first and the list after it, so the list is waited for.
+    const QString itemsLeft = QStringLiteral("['debian-xterm.dockitem', "
+                                             "'corvella-e2e-green.dockitem', '%1.dockitem']")
+                                  .arg(groupBundleID());
+    for (QDeadlineTimer deadline(10000); dockItems() != itemsLeft && !deadline.hasExpired();)
+        QThread::msleep(50);
+    EXPECT_EQ(dockItems(), itemsLeft);
     const QJsonArray groups = QJsonDocument::fromJson(readAll(groupsFile())).array();
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0][QStringLiteral("apps")].toArray(),
