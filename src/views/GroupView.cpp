@@ -199,6 +199,9 @@ void GroupView::updateGrid() {
     gridCells.append(addCell);
     gridCells.append(fromDockCell);
     layRows();
+    // The grid takes its new height now: laid out first in the old height, every row would
+    // shift for a moment and the whole grid repaint.
+    grid->setFixedHeight(grid->layout()->totalSizeHint().height());
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
