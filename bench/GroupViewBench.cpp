@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -55,6 +56,7 @@ void BM_AddAppToShownGroup(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double updating = 0;
     double painting = 0;
+    double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         group.apps.append(makeApp(folder.path(), next++));
@@ -69,7 +71,9 @@ void BM_AddAppToShownGroup(benchmark::State& state) {
         QPixmap tile(added->size());
         const_cast<QWidget*>(added)->render(&tile);
         const auto painted = Clock::now();
-        updating += std::chrono::duration<double, std::milli>(laidOut - start).count();
+        const double update = std::chrono::duration<double, std::milli>(laidOut - start).count();
+        updating += update;
+        worst = std::max(worst, update);
         painting += std::chrono::duration<double, std::milli>(painted - laidOut).count();
     }
     const auto whole = std::chrono::steady_clock::now();
@@ -79,6 +83,8 @@ void BM_AddAppToShownGroup(benchmark::State& state) {
     state.counters["whole_view_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - whole).count();
     state.counters["update_ms"] = updating / double(state.iterations());
+    // An add that grows the grid by a row is the slowest: the window grows with it.
+    state.counters["max_update_ms"] = worst;
     state.counters["tile_paint_ms"] = painting / double(state.iterations());
     state.counters["tiles"] = double(view.findChildren<AppCell*>().size());
 }

@@ -66,17 +66,21 @@ AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QW
     setFont(ViewStyle::font(namePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
-    setToolTip(tooltipText());
+    refresh();
     removeControl->hide();
     connect(removeControl, &QAbstractButton::clicked, this, &AppCell::remove);
 }
 
-bool AppCell::exists() const {
-    return !Apps::isMissing(App::fromStoredPath(appPath));
-}
-
-QString AppCell::name() const {
-    return Apps::displayName(App::fromStoredPath(appPath));
+void AppCell::refresh() {
+    const App app = App::fromStoredPath(appPath);
+    QString readName = Apps::displayName(app);
+    const bool readMissing = Apps::isMissing(app);
+    if (readName == shownName && readMissing == missing)
+        return;
+    shownName = std::move(readName);
+    missing = readMissing;
+    setToolTip(tooltipText());
+    update();
 }
 
 QString AppCell::tooltipText() const {
@@ -123,7 +127,6 @@ void AppCell::setHover(bool on) {
 }
 
 void AppCell::enterEvent(QEnterEvent* event) {
-    setToolTip(tooltipText());
     setHover(true);
     QWidget::enterEvent(event);
 }

@@ -32,13 +32,15 @@ class AppCell : public QWidget {
     QString path() const { return appPath; }
     bool hover() const { return hovered; }
     bool dropBefore() const { return markerShown; }
-    // Whether the app is still there to open (Apps::isMissing).
-    bool exists() const;
-    // The app's name (Apps::displayName): a bundle's file name without a final ".app", a desktop
-    // entry's localized Name.
-    QString name() const;
+    // Whether the app is still there to open (Apps::isMissing), as last read.
+    bool exists() const { return !missing; }
+    // The app's name (Apps::displayName), as last read: a bundle's file name without a final
+    // ".app", a desktop entry's localized Name.
+    QString name() const { return shownName; }
     QString tooltipText() const;
     double iconOpacity() const { return exists() ? 1.0 : 0.35; }
+    // Reads the name and whether the app is missing again; a tile whose look changed repaints.
+    void refresh();
     SymbolButton* removeButton() const { return removeControl; }
 
     // The drag's contents: the payload as plain text, nothing else.
@@ -81,6 +83,9 @@ class AppCell : public QWidget {
 
     QString appPath;
     QString groupID;
+    // Read when the tile is made and on refresh(), not on every paint: both touch the disk.
+    QString shownName;
+    bool missing = false;
     AppIcon icon;
     bool hovered = false;
     bool markerShown = false;

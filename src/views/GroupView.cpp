@@ -48,6 +48,9 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     stack->setSpacing(10);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(makeHeader());
+    // A grid that grows a row repaints only the new part; tiles that move or change repaint
+    // themselves.
+    grid->setAttribute(Qt::WA_StaticContents);
     auto* rowsLayout = new QVBoxLayout(grid);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(rowGap);
@@ -196,6 +199,9 @@ void GroupView::updateGrid() {
     gridCells.append(addCell);
     gridCells.append(fromDockCell);
     layRows();
+    // The grid takes its new height now: laid out first in the old height, every row would
+    // shift for a moment and the whole grid repaint.
+    grid->setFixedHeight(grid->layout()->totalSizeHint().height());
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
@@ -258,8 +264,18 @@ void GroupView::setGroup(const AppGroup& group) {
         setError(std::nullopt);
         qDeleteAll(std::exchange(appCells, {}));
     }
-    if (otherGroup || appsChanged || rebuildWaiting)
+    if (otherGroup || appsChanged || rebuildWaiting) {
         updateGrid();
+        return;
+    }
+    // The same apps again, as when the panel is presented again: an app deleted or changed on
+    // disk since shows so now. New tiles have just read theirs.
+    refreshTiles();
+}
+
+void GroupView::refreshTiles() {
+    for (AppCell* cell : std::as_const(appCells))
+        cell->refresh();
 }
 
 QString GroupView::draft() const {

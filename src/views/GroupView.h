@@ -42,8 +42,11 @@ class GroupView : public AppDropView {
 
     const AppGroup& group() const { return shown; }
     // Takes the group as the store now holds it; the view's own state stays. Tiles of apps that
-    // stay keep their widgets. Another group's record makes the view as new for that group.
+    // stay keep their widgets. Another group's record makes the view as new for that group. The
+    // same apps again (the panel presented again) read each tile's name and missing state anew.
     void setGroup(const AppGroup& group);
+    // Reads every tile's name and missing state again; tiles whose look changed repaint.
+    void refreshTiles();
 
     static int columns(qsizetype appCount);
     static int widthFor(int columns);

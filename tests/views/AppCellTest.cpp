@@ -8,6 +8,7 @@
 #include "views/SymbolButton.h"
 #include "views/ViewFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -191,6 +192,22 @@ TEST_F(AppCellInPanel, MissingAppIsDimmedExplainedAndKeepsThePanelOnAClick) {
     EXPECT_EQ(cell.tooltipText(), QStringLiteral("Vanished is no longer on this Mac"));
     QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(39, 30));
     EXPECT_TRUE(PanelController::shared().isShown());
+}
+
+TEST_F(AppCellInPanel, AppDeletedWhileShownIsMissingWhenThePanelIsPresentedAgain) {
+    const QString app = makeSampleApp(viewsHome().file(QStringLiteral("Deleted")),
+                                      QStringLiteral("Fleeting"), Qt::darkCyan);
+    const AppGroup group = makeGroup({app});
+    AppCell& cell = show(group);
+    ASSERT_TRUE(cell.exists());
+    ASSERT_TRUE(QDir(app).removeRecursively());
+    PanelController::shared().close(false);
+    // The same tile, kept by the group view, reads the app again.
+    EXPECT_EQ(&show(group), &cell);
+    EXPECT_FALSE(cell.exists());
+    EXPECT_EQ(cell.iconOpacity(), 0.35);
+    EXPECT_EQ(cell.name(), QStringLiteral("Fleeting"));
+    EXPECT_EQ(cell.tooltipText(), QStringLiteral("Fleeting is no longer on this Mac"));
 }
 
 // A desktop entry's tile: its Name, and missing as a missing bundle is.
