@@ -95,6 +95,8 @@ QImage decodePng(QByteArrayView data) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    // The signature says PNG; guessing would load every image-format plugin to ask each.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > IcnsFile::maxImageSide ||
         size.height() > IcnsFile::maxImageSide)
