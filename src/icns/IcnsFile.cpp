@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArrayView>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QSysInfo>
 #include <QtEndian>
@@ -272,6 +273,10 @@ QByteArray pngData(const QImage& image) {
     const QImage pixels =
         image.convertToFormat(deep ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
                                    : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888));
+    // The colour space goes along as an ICC profile, as Qt's writer puts it.
+    const QByteArray profile =
+        image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
+    // Everything with a destructor is made before libpng may jump back to here.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     QByteArray bytes;
@@ -290,6 +295,10 @@ QByteArray pngData(const QImage& image) {
                  static_cast<png_uint_32>(pixels.height()), deep ? 16 : 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!profile.isEmpty())
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(profile.constData()),
+                     static_cast<png_uint_32>(profile.size()));
     png_write_info(png, info);
     // The rows in memory: an unused fourth component without alpha, host-order 16-bit words.
     if (!alpha)
