@@ -4,9 +4,12 @@
 
 #include <QBuffer>
 #include <QByteArrayView>
+#include <QColorSpace>
 #include <QImageReader>
-#include <QImageWriter>
+#include <QSysInfo>
 #include <QtEndian>
+
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -93,6 +96,8 @@ QImage decodePng(QByteArrayView data) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
+    // The signature says PNG; guessing would load every image-format plugin to ask each.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > IcnsFile::maxImageSide ||
         size.height() > IcnsFile::maxImageSide)
@@ -256,13 +261,54 @@ QByteArray elementType(int px) {
     return {};
 }
 
+// Written with libpng itself: Qt's image writer loads every image-format plugin there is (JPEG,
+// GIF, SVG, ...) to ask each whether it would rather write PNG, and the menu-bar program would
+// keep their libraries resident for nothing.
 QByteArray pngData(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (image.isNull() || !writer.write(image))
+    if (image.isNull())
         return {};
+    const bool alpha = image.hasAlphaChannel();
+    // Sixteen bits a component stay sixteen bits, as Qt's writer keeps them.
+    const bool deep = image.depth() == 64 || image.format() == QImage::Format_Grayscale16;
+    const QImage pixels =
+        image.convertToFormat(deep ? (alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                   : (alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888));
+    // The colour space goes along as an ICC profile, as Qt's writer puts it.
+    const QByteArray profile =
+        image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
+    // Everything with a destructor is made before libpng may jump back to here.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    QByteArray bytes;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp out, png_bytep data, size_t length) {
+            static_cast<QByteArray*>(png_get_io_ptr(out))
+                ->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width()),
+                 static_cast<png_uint_32>(pixels.height()), deep ? 16 : 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!profile.isEmpty())
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(profile.constData()),
+                     static_cast<png_uint_32>(profile.size()));
+    png_write_info(png, info);
+    // The rows in memory: an unused fourth component without alpha, host-order 16-bit words.
+    if (!alpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (deep && QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        png_set_swap(png);
+    for (int y = 0; y < pixels.height(); ++y)
+        png_write_row(png, pixels.constScanLine(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return bytes;
 }
 

@@ -2,16 +2,27 @@
 
 #include "menu/AppInfo.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
 
 namespace {
+
+// The helper sits beside the running program's executable.
+QString helperProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvella-feed");
+}
+
+// The transfer time-out only bounds silences; a helper that is still there this long after is
+// ended all the same.
+int helperLimitMs(int timeoutMs) {
+    return timeoutMs * 6;
+}
 
 // A version component: an optional sign and ASCII digits that fit in 64 bits, else 0.
 qint64 componentValue(QStringView text) {
@@ -77,44 +88,54 @@ void UpdateCheck::start() {
     if (started)
         return;
     started = true;
-    network = new QNetworkAccessManager(this);
-    QNetworkRequest request(feed);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = network->get(request);
-    // The body is collected here, never past the cap; the reply itself buffers only a little
-    // before it stops reading from the network.
-    reply->setReadBufferSize(64 * 1024);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxFeedBytes)
-            cutOff(reply);
+    helper = new QProcess(this);
+    helper->setProcessChannelMode(QProcess::SeparateChannels);
+    helper->setStandardInputFile(QProcess::nullDevice());
+    helper->setStandardErrorFile(QProcess::nullDevice());
+    connect(helper, &QProcess::readyReadStandardOutput, this, &UpdateCheck::takeArrived);
+    connect(helper, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        takeArrived();
+        conclude(status == QProcess::NormalExit && exitCode == 0);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { takeArrived(reply); });
-    // Neither the HTTP status nor a transport error is looked at: any body is tried.
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        // What came after the last readyRead, unless that takes the body past the cap.
-        if (!tooLong && reply->bytesAvailable() <= maxFeedBytes - body.size()) {
-            body.append(reply->readAll());
-            if (const std::optional<QUrl> page = newerVersionPage(body))
-                Q_EMIT updateFound(*page);
-        }
-        body.clear();
-        Q_EMIT finished();
+    connect(helper, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            conclude(false);
     });
+    // Goes with the helper.
+    auto* limit = new QTimer(helper);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this] {
+        if (helper->state() != QProcess::NotRunning)
+            helper->kill();
+    });
+    limit->start(helperLimitMs(timeoutMs));
+    helper->start(helperProgram(), {QString::fromLatin1(feed.toEncoded()),
+                                    QString::number(timeoutMs), QString::number(maxFeedBytes)});
 }
 
-void UpdateCheck::takeArrived(QNetworkReply* reply) {
-    if (reply->bytesAvailable() > maxFeedBytes - body.size())
-        cutOff(reply);
-    else
-        body.append(reply->readAll());
+void UpdateCheck::takeArrived() {
+    if (tooLong)
+        return;
+    const QByteArray arrived = helper->readAllStandardOutput();
+    if (arrived.size() > maxFeedBytes - body.size()) {
+        tooLong = true;
+        helper->kill();
+        return;
+    }
+    body.append(arrived);
 }
 
-void UpdateCheck::cutOff(QNetworkReply* reply) {
-    tooLong = true;
-    // Ends the reply at once, with its finished signal.
-    reply->abort();
+void UpdateCheck::conclude(bool bodyComplete) {
+    if (over)
+        return;
+    over = true;
+    if (bodyComplete && !tooLong) {
+        if (const std::optional<QUrl> page = newerVersionPage(body))
+            Q_EMIT updateFound(*page);
+    }
+    body.clear();
+    helper->deleteLater();
+    Q_EMIT finished();
 }
 
 bool UpdateCheck::isVersion(const QString& candidate, const QString& reference) {

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QProcess;
 
 // Asks the update feed once whether a newer version than this one exists. Every failure is
-// silent: only a feed that names a newer version is answered, with updateFound.
+// silent: only a feed that names a newer version is answered, with updateFound. The request runs
+// in the short-lived corvella-feed helper beside the running program, so the network and TLS
+// libraries (several megabytes resident) never stay in this process.
 class UpdateCheck : public QObject {
     Q_OBJECT
 
@@ -37,14 +38,16 @@ class UpdateCheck : public QObject {
     void finished();
 
   private:
-    // Moves what has arrived into the body, or cuts the reply off when it would pass the cap.
-    void takeArrived(QNetworkReply* reply);
-    void cutOff(QNetworkReply* reply);
+    // Moves what the helper printed into the body, or ends the helper when it would pass the cap.
+    void takeArrived();
+    // Parses the body once the helper is over, however it ended; only the first call counts.
+    void conclude(bool bodyComplete);
 
     QUrl feed;
     int timeoutMs;
     bool started = false;
-    QNetworkAccessManager* network = nullptr;
+    bool over = false;
+    QProcess* helper = nullptr;
     QByteArray body;
     bool tooLong = false;
 };

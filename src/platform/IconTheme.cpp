@@ -269,6 +269,23 @@ QStringList fallbackFolders() {
     return folders;
 }
 
+// The image in `bytes`, an SVG drawn at px × px (aspect kept).
+QImage read(const QByteArray& bytes, const QByteArray& suffix, int px, bool guess) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, suffix);
+    reader.setAutoDetectImageFormat(guess);
+    const QByteArray format = reader.format();
+    if (format == "svg" || format == "svgz") {
+        const QSize natural = reader.size();
+        reader.setScaledSize(natural.isEmpty()
+                                 ? QSize(px, px)
+                                 : natural.scaled(px, px, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    }
+    return reader.read();
+}
+
 } // namespace
 
 namespace IconTheme {
@@ -342,18 +359,11 @@ QImage load(const QString& icon, int px) {
         file.isEmpty() ? std::nullopt : FileSystem::readFile(file, kMaxIconBytes);
     if (!bytes)
         return {};
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(file).suffix().toLower().toLatin1());
-    const QByteArray format = reader.format();
-    if (format == "svg" || format == "svgz") {
-        const QSize natural = reader.size();
-        reader.setScaledSize(natural.isEmpty()
-                                 ? QSize(px, px)
-                                 : natural.scaled(px, px, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    }
-    return reader.read();
+    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+    // Read as its name says first: guessing loads every image-format plugin to ask each, and
+    // the program would keep them all. A file named for another format is guessed after.
+    QImage image = read(*bytes, suffix, px, false);
+    return image.isNull() ? read(*bytes, suffix, px, true) : image;
 }
 
 } // namespace IconTheme

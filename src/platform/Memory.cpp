@@ -8,4 +8,8 @@ void releaseFreed() {
     malloc_trim(0);
 }
 
+void useOneArena() {
+    mallopt(M_ARENA_MAX, 1);
+}
+
 } // namespace Memory

@@ -7,4 +7,9 @@ namespace Memory {
 // panel used does not stay resident until the next one.
 void releaseFreed();
 
+// Makes every thread allocate from the one heap. The long-lived program's few threads (D-Bus,
+// GIO, Qt's pools) allocate little and rarely, but each arena of their own keeps its free pages
+// and its fragments apart from the main heap's. Called before any thread starts.
+void useOneArena();
+
 } // namespace Memory

@@ -3,6 +3,7 @@
 #include "platform/AppBundle.h"
 #include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
+#include "platform/Memory.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
 #include "store/Store.h"
@@ -17,6 +18,9 @@
 #include <cstdio>
 
 namespace {
+// How long after launching the start's own work (status menu, Dock, first reconcile) is over.
+constexpr int kStartSettledMs = 3000;
+
 // The program logs nothing; Qt's own diagnostics are dropped too.
 void dropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
 
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
     if (delivery != InstanceChannel::Delivery::NoInstance)
         return handedOver(delivery);
 
+    Memory::useOneArena();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstanceChannel channel;
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
     // The start's own URLs are routed once launching has finished, as later ones are.
     if (!urls.isEmpty())
         QTimer::singleShot(0, [&delegate, urls] { delegate.open(urls); });
+    // The start's transient buffers (the Dock's reconcile, the menu's warm-up drawing) are freed
+    // by then; their pages go back as a closed panel's do.
+    QTimer::singleShot(kStartSettledMs, &Memory::releaseFreed);
     app.exec();
     // Rewrites of launchers that still wait for their group's changes to pause.
     Store::shared().finishLauncherWrites();
