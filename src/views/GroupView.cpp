@@ -273,6 +273,13 @@ void GroupView::setGroup(const AppGroup& group) {
     refreshTiles();
 }
 
+void GroupView::hideEvent(QHideEvent* event) {
+    // A closed panel holds only the icons it showed last; the rest of the cache's memory goes
+    // back with the freed memory after a close.
+    icons.shrinkTo(IconCache::restingBound);
+    AppDropView::hideEvent(event);
+}
+
 void GroupView::refreshTiles() {
     for (AppCell* cell : std::as_const(appCells))
         cell->refresh();

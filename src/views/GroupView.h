@@ -65,6 +65,7 @@ class GroupView : public AppDropView {
   protected:
     void appsDropped(const QStringList& paths) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QWidget* makeHeader();

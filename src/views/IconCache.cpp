@@ -66,13 +66,21 @@ void IconCache::trim() {
             ++entry;
         }
     }
-    while (used > limit && entries.size() > 1) {
+    dropOldestBeyond(limit);
+}
+
+void IconCache::dropOldestBeyond(qint64 bytes) {
+    while (used > bytes && entries.size() > 1) {
         const auto oldest =
             std::min_element(entries.begin(), entries.end(),
                              [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         used -= sizeOf(oldest->pixmap);
         entries.erase(oldest);
     }
+}
+
+void IconCache::shrinkTo(qint64 bytes) {
+    dropOldestBeyond(bytes);
 }
 
 void IconCache::clear() {

@@ -17,6 +17,8 @@ class IconCache {
   public:
     static constexpr qint64 defaultBound = 4 * 1024 * 1024;
     static constexpr std::chrono::milliseconds defaultAge = std::chrono::minutes(10);
+    // What a closed panel keeps: about one group's icons, for the group shown again at once.
+    static constexpr qint64 restingBound = 256 * 1024;
 
     explicit IconCache(qint64 boundBytes = defaultBound,
                        std::chrono::milliseconds maxAge = defaultAge);
@@ -29,6 +31,9 @@ class IconCache {
     qsizetype count() const { return entries.size(); }
     qint64 bound() const { return limit; }
     void clear();
+    // Drops the least recently used until the pixmaps fit `bytes`; the bound for later reads is
+    // unchanged.
+    void shrinkTo(qint64 bytes);
 
   private:
     struct Entry {
@@ -43,6 +48,7 @@ class IconCache {
     static bool unchanged(const QList<FileStamp>& stamps);
     static qint64 sizeOf(const QPixmap& pixmap);
     void trim();
+    void dropOldestBeyond(qint64 bytes);
 
     qint64 limit;
     std::chrono::milliseconds age;

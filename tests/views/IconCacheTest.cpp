@@ -65,6 +65,17 @@ TEST(IconCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.bytes(), 3 * one);
     EXPECT_EQ(cache.pixmap(bundles[0], kRead, kPixels, 1.0).cacheKey(), firstKey);
     EXPECT_EQ(middle(cache.pixmap(bundles[4], kRead, kPixels, 1.0)), sampleColor(4));
+
+    // A closed panel keeps only the most recently drawn, and reads go on under the full bound.
+    const qint64 lastKey = cache.pixmap(bundles[4], kRead, kPixels, 1.0).cacheKey();
+    cache.shrinkTo(one);
+    EXPECT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache.bytes(), one);
+    EXPECT_EQ(cache.pixmap(bundles[4], kRead, kPixels, 1.0).cacheKey(), lastKey);
+    cache.pixmap(bundles[1], kRead, kPixels, 1.0);
+    cache.pixmap(bundles[2], kRead, kPixels, 1.0);
+    EXPECT_EQ(cache.count(), 3);
+    EXPECT_EQ(cache.bound(), 3 * one);
 }
 
 } // namespace
