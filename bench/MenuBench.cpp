@@ -19,6 +19,7 @@
 #include "store/Store.h"
 
 #include "AgainstFloor.h"
+#include "BenchPictures.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -46,17 +46,7 @@ constexpr int kAppsPerGroup = 6;
 constexpr int kOpenings = 40;
 
 QImage picture(int index, int px) {
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, px, px);
-    gradient.setColorAt(0, QColor::fromHsv(index * 360 / kApps, 160, 250));
-    gradient.setColorAt(1, QColor::fromHsv((index * 360 / kApps + 40) % 360, 220, 150));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(0.08 * px, 0.08 * px, 0.84 * px, 0.84 * px), 0.2 * px, 0.2 * px);
-    return image;
+    return benchPicture(index, kApps, px);
 }
 
 // Sets up the home before the application exists, so every path the program derives is in it.

@@ -9,10 +9,11 @@
 #include "platform/AppBundle.h"
 #include "store/Store.h"
 
+#include "BenchPictures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -35,16 +36,10 @@ constexpr int kPictures = 16;
 
 // A picture of its own for each of a few icons: a coloured rounded square with a stripe.
 QImage picture(int index, int px) {
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = benchPicture(index, kPictures, px);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, px, px);
-    gradient.setColorAt(0, QColor::fromHsv(index * 360 / kPictures, 160, 250));
-    gradient.setColorAt(1, QColor::fromHsv((index * 360 / kPictures + 40) % 360, 220, 150));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(0.08 * px, 0.08 * px, 0.84 * px, 0.84 * px), 0.2 * px, 0.2 * px);
     painter.setBrush(QColor::fromHsv((index * 97) % 360, 90, 255, 200));
     painter.drawEllipse(QRectF(0.3 * px, 0.3 * px, 0.4 * px, 0.4 * px));
     return image;

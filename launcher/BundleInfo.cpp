@@ -308,20 +308,9 @@ Strings read(const std::string& plistPath) {
         return {};
     std::string bytes;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxSize) {
-        // Read in small steps, so memory follows the file's size; one byte more than allowed
-        // tells a file that grew since fstat.
-        bytes.reserve(static_cast<size_t>(status.st_size) + 1);
-        char buffer[4096];
-        while (bytes.size() <= static_cast<size_t>(kMaxSize)) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
-            bytes.append(buffer, static_cast<size_t>(count));
-        }
-    }
+    // The limit is checked again while reading: the file may have grown since fstat.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxSize)
+        bytes = FilePath::readUpTo(fd, static_cast<size_t>(kMaxSize));
     ::close(fd);
     return bytes.size() > static_cast<size_t>(kMaxSize) ? Strings() : parse(bytes);
 }

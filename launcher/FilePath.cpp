@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -79,6 +82,20 @@ std::string home() {
 std::string temporary() {
     const std::string value = environment("TMPDIR");
     return canonical(clean(value.empty() ? "/tmp" : value));
+}
+
+std::string readUpTo(int fd, size_t limit) {
+    std::string bytes;
+    char buffer[16384];
+    while (bytes.size() <= limit) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - bytes.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    return bytes;
 }
 
 } // namespace FilePath

@@ -28,6 +28,10 @@ std::string environment(const char* name);
 // $HOME cleaned; "/" when it is unset or empty.
 std::string home();
 
+// What `fd` gives until its end, read in steps so memory follows the file, and at most `limit`
+// + 1 bytes: one byte more than allowed tells a file longer than the limit.
+std::string readUpTo(int fd, size_t limit);
+
 // $TMPDIR (or "/tmp") cleaned and with its links resolved; empty when it does not exist.
 std::string temporary();
 
