@@ -412,18 +412,32 @@ TEST_F(KillTest, TheNextStartRemovesTheLauncherOfACreateKilledBeforeItsSave) {
     const QByteArray file = readAll(Paths::groupsFile());
     const QString ghost = GroupNames::launcherPath(QStringLiteral("Ghost"));
 
+    // A launcher is written beside its place and moved there once sealed: while the signing
+    // hangs, the whole bundle stands under its writing name.
+    const auto writtenInfo = [] {
+        const QStringList entries =
+            QDir(Paths::groups())
+                .entryList({QStringLiteral(".cv-write-*.app")}, QDir::Dirs | QDir::Hidden);
+        for (const QString& entry : entries) {
+            const QString info =
+                Paths::groups() + QLatin1Char('/') + entry + QStringLiteral("/Contents/Info.plist");
+            if (QFileInfo::exists(info))
+                return info;
+        }
+        return QString();
+    };
     auto killed = launch({QStringLiteral("--create"), QStringLiteral("Ghost"), apps[1]},
                          programWhoseSigningHangs(home));
     QDeadlineTimer deadline(60000);
-    while (!QFileInfo::exists(ghost + QStringLiteral("/Contents/Info.plist")) &&
-           !deadline.hasExpired() && killed->state() == QProcess::Running)
+    while (writtenInfo().isEmpty() && !deadline.hasExpired() &&
+           killed->state() == QProcess::Running)
         QThread::msleep(10);
     ASSERT_TRUE(killGroup(*killed)) << "the create ended by itself";
-    const std::optional<Plist> info =
-        Plist::readFile(ghost + QStringLiteral("/Contents/Info.plist"));
+    const std::optional<Plist> info = Plist::readFile(writtenInfo());
     ASSERT_TRUE(info);
     const auto id = PlistNode::string(PlistNode::member(info->get(), "CVGroupID"));
     ASSERT_TRUE(id && GroupNames::isValidID(*id));
+    EXPECT_FALSE(QFileInfo::exists(ghost)) << "a half-sealed launcher stands in its place";
     ASSERT_EQ(readAll(Paths::groupsFile()), file) << "the kill came after the save";
     ASSERT_TRUE(orphanProblem(*groupsInFile()));
 

@@ -84,15 +84,18 @@ TEST_F(PlankLiveTest, GroupShowsBeforeThePlusTileAndItsIconIsFound) {
                             QStringLiteral("dock-items")}) == order;
     }));
 
+    // Plank grows its window for the new item a moment after it shows the item.
     std::optional<DockWindows::Window> window;
-    ASSERT_TRUE(DesktopDriver::waitUntil([&] {
+    std::optional<Point> centre;
+    EXPECT_TRUE(DesktopDriver::waitUntil([&] {
         window = DockWindows::largestOf(QStringLiteral("plank"));
-        return window.has_value();
+        centre = dock.iconCentre(kGroup);
+        return window && centre && window->frame.containsPointer(*centre);
     }));
+    ASSERT_TRUE(window.has_value());
     EXPECT_EQ(window->instance, QStringLiteral("plank"));
     EXPECT_EQ(window->pid, plank.processId());
     EXPECT_EQ(dock.geometry().window, window->frame);
-    const std::optional<Point> centre = dock.iconCentre(kGroup);
     ASSERT_TRUE(centre.has_value());
     EXPECT_TRUE(window->frame.containsPointer(*centre))
         << centre->x << "," << centre->y << " in " << window->frame.x << "," << window->frame.y

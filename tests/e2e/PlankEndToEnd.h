@@ -194,6 +194,16 @@ class ThroughPlank : public PanelEndToEnd, public ::testing::WithParamInterface<
     QString persistentApplications() {
         return plankCall(QStringLiteral("GetPersistentApplications"));
     }
+    // Plank's list once it holds `count` entries (it reads a new dockitem a moment after the
+    // file comes), or as it stands when it never does.
+    QString persistentApplicationsOf(int count) {
+        QString applications = persistentApplications();
+        for (QDeadlineTimer deadline(10000);
+             applications.count(QStringLiteral("file://")) != count && !deadline.hasExpired();
+             QThread::msleep(50))
+            applications = persistentApplications();
+        return applications;
+    }
     std::optional<HoverPosition> hoverPosition(const QString& uri) {
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("^\\((-?\\d+), (-?\\d+), (\\d+), (true|false)\\)$"))

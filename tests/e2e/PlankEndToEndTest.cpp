@@ -35,7 +35,7 @@ TEST_P(ThroughPlank, TheGroupsIconOpensItsPanelBesidePlankAndASecondClickClosesI
     EXPECT_EQ(dockItems(),
               QStringLiteral("[%1, '%2.dockitem']").arg(kPinnedItems, groupBundleID()));
     EXPECT_EQ(
-        persistentApplications(),
+        persistentApplicationsOf(4),
         QStringLiteral("(['file://%1', 'file://%2', 'file://%3', 'file://%4'],)")
             .arg(kXtermEntry, entryPath(kRedEntry.id), entryPath(kGreenEntry.id), groupEntry()));
     const std::optional<QRect> grown = plankWindowAlong(along(*plankAtStart) + kPlankIconPitch);
