@@ -28,7 +28,8 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
     : QAbstractButton(parent), symbolName(symbol) {
     setText(title);
     setToolTip(help);
-    setFocusPolicy(Qt::NoFocus);
+    // The group view moves the focus over its tiles with the arrow keys; Tab does not stop here.
+    setFocusPolicy(Qt::ClickFocus);
     setFont(ViewStyle::font(titlePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
@@ -36,6 +37,13 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
 
 QSize AddCell::sizeHint() const {
     return QSize(tileWidth, int(padding + frameSide + spacing + titleHeight() + padding));
+}
+
+void AddCell::setKeyCurrent(bool on) {
+    if (keyCurrent == on)
+        return;
+    keyCurrent = on;
+    update();
 }
 
 void AddCell::enterEvent(QEnterEvent* event) {
@@ -54,6 +62,8 @@ void AddCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor secondary = ViewStyle::secondary(palette());
+    if (focusRingShown())
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 10);
     const QRectF frame((width() - frameSide) / 2, padding, frameSide, frameSide);
 
     QRectF outline(QPointF(), QSizeF(outlineSide, outlineSide));

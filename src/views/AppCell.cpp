@@ -66,7 +66,10 @@ AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QW
     setFont(ViewStyle::font(namePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
+    // The group view moves the focus over its tiles with the arrow keys; Tab does not stop here.
+    setFocusPolicy(Qt::ClickFocus);
     refresh();
+    removeControl->setFocusPolicy(Qt::NoFocus);
     removeControl->hide();
     connect(removeControl, &QAbstractButton::clicked, this, &AppCell::remove);
 }
@@ -153,6 +156,8 @@ void AppCell::paintEvent(QPaintEvent*) {
         painter.setBrush(highlight);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
+    if (focusRingShown())
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 10);
     const QRectF iconRect((width() - iconSide) / 2, padding, iconSide, iconSide);
     painter.save();
     painter.setOpacity(iconOpacity());
@@ -189,7 +194,24 @@ void AppCell::mouseReleaseEvent(QMouseEvent* event) {
         launch();
 }
 
+void AppCell::setKeyCurrent(bool on) {
+    if (keyCurrent == on)
+        return;
+    keyCurrent = on;
+    update();
+}
+
+void AppCell::popupContextMenu() {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(rect().center()));
+}
+
 void AppCell::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        popupContextMenu();
+        return;
+    }
     QMenu* menu = makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

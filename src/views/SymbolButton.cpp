@@ -1,7 +1,9 @@
 #include "views/SymbolButton.h"
 
 #include "platform/SystemSymbols.h"
+#include "views/ViewStyle.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -11,7 +13,7 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, QFont::Weigh
     : QAbstractButton(parent), symbolName(symbol), points(pointSize), weight(symbolWeight),
       colors(tint) {
     setToolTip(tooltip);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -30,4 +32,22 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     QRectF box(QPointF(), size);
     box.moveCenter(QRectF(rect()).center());
     SystemSymbols::draw(painter, box, symbolName, weight, colors);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 4);
+    }
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    // Arrows are for the view around it (the buttons stand alone, in no group).
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+        event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

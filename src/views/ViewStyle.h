@@ -41,4 +41,8 @@ void markDefault(QPushButton* button);
 // colour, corner radius 14, inset by 3 from the view's edge.
 void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette);
 
+// The keyboard's place on a tile or control: an inner stroke of width 2 in the accent colour
+// along the edge of `rect`, with that corner radius.
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QPalette& palette, double radius);
+
 } // namespace ViewStyle
