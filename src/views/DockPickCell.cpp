@@ -6,6 +6,7 @@
 #include "views/ViewStyle.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,6 +100,7 @@ DockPickCell::DockPickCell(const DockApp& app, double width, bool inGroup, bool 
     setFont(ViewStyle::font(captionPoints));
     setToolTip(held ? app.label + QStringLiteral(" is already in this group") : app.label);
     setFixedSize(sizeHint());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void DockPickCell::setPicked(bool picked) {
@@ -144,6 +146,8 @@ void DockPickCell::paintEvent(QPaintEvent*) {
         fill = withOpacity(ViewStyle::primary(colors), kHoverFill);
     if (fill.alpha() > 0)
         painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), fill);
+    if (hasFocus())
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), colors, cornerRadius);
 
     const QRectF iconBox = iconRect();
     painter.setOpacity(held ? kInGroupOpacity : 1);
@@ -177,6 +181,15 @@ void DockPickCell::leaveEvent(QEvent* event) {
 
 void DockPickCell::mousePressEvent(QMouseEvent* event) {
     event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void DockPickCell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    if (!held && toggle)
+        toggle();
 }
 
 void DockPickCell::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,14 +4,18 @@
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "views/DockPickCell.h"
+#include "views/GridNavigation.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -166,6 +170,11 @@ QSize FromDockView::sizeHint() const {
 
 void FromDockView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The keyboard starts on the first tile.
+    QTimer::singleShot(0, this, [this] {
+        if (!tiles.isEmpty() && isVisible())
+            tiles.first()->setFocus(Qt::OtherFocusReason);
+    });
     if (demo())
         return;
     // The Dock may have changed while the picker was away; the picks stay.
@@ -217,6 +226,19 @@ QWidget* FromDockView::makeGrid() {
         layout->addLayout(tilesRow);
     }
     return grid;
+}
+
+void FromDockView::keyPressEvent(QKeyEvent* event) {
+    // Arrows, Home and End move over the tiles; Space on a tile is the tile's own.
+    const qsizetype at = tiles.indexOf(qobject_cast<DockPickCell*>(QApplication::focusWidget()));
+    if (at >= 0) {
+        if (const std::optional<int> next =
+                GridNavigation::move(int(at), int(tiles.size()), columns(), event->key())) {
+            tiles[*next]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FromDockView::toggle(const QString& path) {

@@ -57,6 +57,7 @@ class FromDockView : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void rebuild();
