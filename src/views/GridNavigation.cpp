@@ -6,8 +6,13 @@
 
 namespace GridNavigation {
 
+bool isMove(int key) {
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+           key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
 std::optional<int> move(int index, int count, int columns, int key) {
-    if (count <= 0 || columns <= 0)
+    if (count <= 0 || !isMove(key) || columns <= 0)
         return std::nullopt;
     index = std::clamp(index, 0, count - 1);
     const auto within = [&](int target) { return target >= 0 && target < count ? target : index; };

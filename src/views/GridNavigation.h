@@ -12,4 +12,7 @@ namespace GridNavigation {
 // move over the grid. `key` is a Qt::Key.
 std::optional<int> move(int index, int count, int columns, int key);
 
+// Whether the key moves over a grid at all.
+bool isMove(int key);
+
 } // namespace GridNavigation

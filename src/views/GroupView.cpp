@@ -213,13 +213,8 @@ void GroupView::updateGrid() {
     rebuildWaiting = false;
     // The keyboard stays at its place in the grid: a removed tile's place goes to the tile that
     // takes it.
-    qsizetype keyIndex = -1;
-    if (current && visibleCells.contains(current.data())) {
-        if (current->hasFocus())
-            keyIndex = visibleCells.indexOf(current.data());
-        else if (filtering())
-            keyIndex = visibleCells.indexOf(current.data());
-    }
+    const qsizetype keyIndex =
+        current && (current->hasFocus() || filtering()) ? visibleCells.indexOf(current.data()) : -1;
     const bool focusInGrid = current && current->hasFocus();
     // Tiles of apps still in the group stay as they are, icon and all; only apps new to the
     // group get one.
@@ -448,7 +443,7 @@ void GroupView::applyFilter(qsizetype keepIndex) {
     // The panel keeps the size it had with every tile.
     grid->setFixedHeight(fullGridHeight());
     noMatch->setGeometry(0, 0, widthFor(columns(shown.apps.size())) - 2 * padding,
-                         grid->height() > 0 ? grid->height() : fullGridHeight());
+                         fullGridHeight());
     noMatch->setVisible(matches.isEmpty());
     current = nullptr;
     if (!matches.isEmpty())
@@ -461,14 +456,11 @@ void GroupView::setCurrent(QWidget* cell, bool giveFocus) {
     current = cell;
     if (!cell)
         return;
-    if (giveFocus || !search->hasFocus()) {
-        if (filtering() && !giveFocus)
-            markCurrent(cell, true);
-        else
-            cell->setFocus(Qt::OtherFocusReason);
-    } else {
+    // While filtering the field keeps the keyboard and the tile is only marked.
+    if (!giveFocus && filtering())
         markCurrent(cell, true);
-    }
+    else
+        cell->setFocus(Qt::OtherFocusReason);
 }
 
 void GroupView::activate(QWidget* cell) {
@@ -541,7 +533,7 @@ void GroupView::keyPressEvent(QKeyEvent* event) {
         typeFilter(event->text());
         return;
     }
-    if (GridNavigation::move(0, 1, 1, event->key()) && !visibleCells.isEmpty()) {
+    if (GridNavigation::isMove(event->key()) && !visibleCells.isEmpty()) {
         setCurrent(current && visibleCells.contains(current.data()) ? current.data()
                                                                     : visibleCells.first(),
                    true);
