@@ -9,6 +9,7 @@
 #include "LauncherUrl.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
+#include "support/ServeUntil.h"
 
 #include "launcher/XdgSandbox.h"
 #include "platform/InstanceChannel.h"
@@ -740,16 +741,6 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 namespace {
-
-// Runs the event loop until `done` holds or 15 seconds have passed.
-void serveUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 // The files opened in the folders watched, by name, as inotify reports them.
 std::set<std::string> openedFiles(int watcher) {
