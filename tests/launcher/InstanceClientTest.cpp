@@ -1,10 +1,10 @@
 // The launcher's own client of the hand-over, against the main program's channel over real
 // sockets: the two share no code, so they must agree on where the socket is and on the bytes.
 #include "InstanceClient.h"
-#include "support/ServeUntil.h"
 
 #include "platform/InstanceChannel.h"
 #include "support/ForeignListener.h"
+#include "support/ServeUntil.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>

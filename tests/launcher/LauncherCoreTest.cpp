@@ -9,12 +9,12 @@
 #include "LauncherUrl.h"
 #include "Pointer.h"
 #include "SchemeHandler.h"
-#include "support/ServeUntil.h"
 
 #include "launcher/XdgSandbox.h"
 #include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
+#include "support/ServeUntil.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
