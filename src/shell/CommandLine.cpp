@@ -1,7 +1,9 @@
 #include "shell/CommandLine.h"
 
 #include "dock/DockChoice.h"
+#include "model/CVError.h"
 #include "model/GroupNames.h"
+#include "model/GroupsBackup.h"
 #include "platform/Apps.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
@@ -137,6 +139,38 @@ int chooseDock(const QStringList& args) {
     return 0;
 }
 
+int exportGroups(const QStringList& args) {
+    const QString path =
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--export")));
+    const QList<AppGroup> groups = Store::shared().groups();
+    if (auto failure = GroupsBackup::write(groups, path))
+        return fail(*failure);
+    printLine(GroupsBackup::exported(groups.size(), path));
+    return 0;
+}
+
+int importGroups(const QStringList& args) {
+    const QString path =
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--import")));
+    GroupsBackup::Report report;
+    try {
+        report = Store::shared().importGroups(GroupsBackup::read(path));
+    } catch (const CVError& error) {
+        return fail(GroupsBackup::importFailure(path, error.message));
+    }
+    Store::shared().showDockChangesNow();
+    for (const GroupsBackup::Imported& imported : std::as_const(report.groups))
+        printLine(GroupsBackup::line(imported));
+    if (report.failure)
+        return fail(GroupsBackup::importFailure(path, *report.failure));
+    if (auto status = failedSave())
+        return *status;
+    if (report.groups.isEmpty())
+        printLine(QStringLiteral("Nothing to import: ") + path +
+                  QStringLiteral(" holds no groups"));
+    return 0;
+}
+
 int renderSnapshot(const QStringList& args) {
     const QString out =
         QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--snapshot")));
@@ -171,6 +205,10 @@ Mode chooseMode(const QStringList& args) {
         return Mode::Snapshot;
     if (arg(args, QStringLiteral("--dock")))
         return Mode::Dock;
+    if (arg(args, QStringLiteral("--export")))
+        return Mode::Export;
+    if (arg(args, QStringLiteral("--import")))
+        return Mode::Import;
     return Mode::MenuBar;
 }
 
@@ -196,6 +234,10 @@ int run(Mode mode, const QStringList& args) {
         return renderSnapshot(args);
     case Mode::Dock:
         return chooseDock(args);
+    case Mode::Export:
+        return exportGroups(args);
+    case Mode::Import:
+        return importGroups(args);
     case Mode::MenuBar:
         break;
     }
