@@ -445,7 +445,8 @@ void StatusMenu::importGroups() {
         return;
     GroupsBackup::Report report;
     try {
-        report = Store::shared().importGroups(GroupsBackup::read(*path));
+        const QList<GroupsBackup::Group> groups = GroupsBackup::read(*path);
+        report = Store::shared().importGroups(groups);
     } catch (const CVError& error) {
         Dialogs::showError(GroupsBackup::importFailure(*path, error.message));
         return;

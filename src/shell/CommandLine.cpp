@@ -140,8 +140,8 @@ int chooseDock(const QStringList& args) {
 }
 
 int exportGroups(const QStringList& args) {
-    const QString path =
-        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--export")));
+    const QString path = QDir::cleanPath(
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--export"))));
     const QList<AppGroup> groups = Store::shared().groups();
     if (auto failure = GroupsBackup::write(groups, path))
         return fail(*failure);
@@ -150,11 +150,13 @@ int exportGroups(const QStringList& args) {
 }
 
 int importGroups(const QStringList& args) {
-    const QString path =
-        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--import")));
+    const QString path = QDir::cleanPath(
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--import"))));
     GroupsBackup::Report report;
     try {
-        report = Store::shared().importGroups(GroupsBackup::read(path));
+        // The file first: one that is refused leaves even the store unread.
+        const QList<GroupsBackup::Group> groups = GroupsBackup::read(path);
+        report = Store::shared().importGroups(groups);
     } catch (const CVError& error) {
         return fail(GroupsBackup::importFailure(path, error.message));
     }
