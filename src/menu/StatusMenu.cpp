@@ -430,11 +430,10 @@ void StatusMenu::exportGroups() {
         QStringLiteral("Export Groups"), QDir::home().filePath(kBackupName), kBackupFilter);
     if (!path)
         return;
-    const QList<AppGroup> groups = Store::shared().groups();
-    if (const std::optional<QString> failure = GroupsBackup::write(groups, *path))
+    if (const std::optional<QString> failure = Store::shared().exportGroups(*path))
         Dialogs::showError(*failure);
     else
-        Dialogs::showNotice(GroupsBackup::exported(groups.size(), *path));
+        Dialogs::showNotice(GroupsBackup::exported(Store::shared().groups().size(), *path));
 }
 
 void StatusMenu::importGroups() {

@@ -49,8 +49,7 @@ std::optional<QString> chooseSaveFile(const QString& title, const QString& sugge
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
-    const QString suffix = QFileInfo(filter.section(QLatin1Char(')'), 0, 0)).suffix();
-    panel.setDefaultSuffix(suffix);
+    panel.setDefaultSuffix(QFileInfo(suggested).suffix());
     panel.selectFile(QFileInfo(suggested).fileName());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;

@@ -21,9 +21,9 @@ std::optional<QStringList> chooseApps(const QString& title, const QString& promp
 std::optional<QString> chooseFile(const QString& title, const QString& startFolder,
                                   const QString& filter);
 
-// A modal save panel for one file, proposing `suggested` (a path: its folder and name), with the
-// filter's first suffix added to a name typed without one; asks before replacing a file. The
-// absolute path, or nothing when cancelled.
+// A modal save panel for one file, proposing `suggested` (a path: its folder and name), whose
+// suffix is added to a name typed without one; asks before replacing a file. The absolute path,
+// or nothing when cancelled.
 std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,
                                       const QString& filter);
 

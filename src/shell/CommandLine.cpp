@@ -142,10 +142,9 @@ int chooseDock(const QStringList& args) {
 int exportGroups(const QStringList& args) {
     const QString path = QDir::cleanPath(
         QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--export"))));
-    const QList<AppGroup> groups = Store::shared().groups();
-    if (auto failure = GroupsBackup::write(groups, path))
+    if (auto failure = Store::shared().exportGroups(path))
         return fail(*failure);
-    printLine(GroupsBackup::exported(groups.size(), path));
+    printLine(GroupsBackup::exported(Store::shared().groups().size(), path));
     return 0;
 }
 

@@ -329,6 +329,14 @@ AppGroup Store::create(const QString& name, const QStringList& apps) {
     return group;
 }
 
+std::optional<QString> Store::exportGroups(const QString& path) const {
+    if (setAsideUnreadableFile)
+        return QStringLiteral("Couldn't export the groups: “%1” can't be read, so nothing was "
+                              "written")
+            .arg(Paths::groupsFile());
+    return GroupsBackup::write(groups(), path);
+}
+
 GroupsBackup::Report Store::importGroups(const QList<GroupsBackup::Group>& imported) {
     if (samples)
         throw CVError(QStringLiteral("Sample groups can't be changed"));

@@ -60,6 +60,10 @@ class Store : public QObject {
     AppGroup create(const QString& name, const QStringList& apps);
     void rename(const QString& id, const QString& newName);
 
+    // Writes the groups to a backup file; nothing on success, else the line to show. While the
+    // groups file cannot be read nothing is written: an empty backup must not replace a good one.
+    std::optional<QString> exportGroups(const QString& path) const;
+
     // Merges a backup's groups in its order: a group whose name is new is made as create makes
     // it, one the store has (names compared as validate compares them) gets the apps it lacks at
     // its end, as add gives them. Every group is checked before the first change (its name by

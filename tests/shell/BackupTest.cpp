@@ -7,6 +7,7 @@
 #include "model/GroupsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST_F(BackupTest, ExportWritesEveryGroupInTheStoresOrder) {
                   "}\n");
 }
 
-TEST_F(BackupTest, ExportFailureIsOneLineAndLeavesNoFile) {
+TEST_F(BackupTest, ExportFailureIsOneLineAndWritesNothing) {
     corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA});
     const QByteArray file = readAll(groupsFile());
     const Result intoMissingFolder =
@@ -95,6 +96,19 @@ TEST_F(BackupTest, ExportFailureIsOneLineAndLeavesNoFile) {
     EXPECT_EQ(ontoTheGroupsFile.status, 1);
     EXPECT_EQ(readAll(groupsFile()), file);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("nowhere"))));
+
+    // A damaged groups file reads as no groups: a backup made of them would lose the good one.
+    corvella({QStringLiteral("--export"), backup()});
+    const QByteArray good = readAll(backup());
+    writeAll(groupsFile(), file.chopped(2));
+    const Result fromDamaged = corvella({QStringLiteral("--export"), backup()});
+    EXPECT_EQ(fromDamaged.out,
+              QStringLiteral("Couldn't export the groups: “%1” can't be read, so nothing was "
+                             "written\n")
+                  .arg(groupsFile()));
+    EXPECT_EQ(fromDamaged.status, 1);
+    EXPECT_EQ(readAll(backup()), good);
+    EXPECT_EQ(readAll(groupsFile()), file.chopped(2));
 }
 
 TEST_F(BackupTest, ImportIntoAnEmptyHomeMakesTheGroupsAgainThenFindsThemUpToDate) {
@@ -147,6 +161,30 @@ TEST_F(BackupTest, ImportAppendsMissingAppsToGroupsOfTheSameNameAndAddsTheNewOne
                    {QStringLiteral("Fun"), {appB, gone}}}));
     EXPECT_EQ(bundles(), QStringList({QStringLiteral("Fun.app"), QStringLiteral("Tools.app"),
                                       QStringLiteral("Work.app")}));
+}
+
+TEST_F(BackupTest, ALauncherThatCannotBeWrittenStopsTheImportAtItsGroup) {
+    corvella({QStringLiteral("--create"), QStringLiteral("Work"), appA});
+    // A copy of the program's bundle without the launcher program it copies into every group.
+    const QString copy = home.file(QStringLiteral("Copy.app/Contents/MacOS"));
+    QDir().mkpath(copy);
+    QFile::copy(QStringLiteral(CORVELLA_TEST_BUNDLE "/Contents/MacOS/Corvella"),
+                copy + QStringLiteral("/Corvella"));
+    QFile::setPermissions(copy + QStringLiteral("/Corvella"), QFile::ReadOwner | QFile::ExeOwner);
+    writeAll(backup(), QStringLiteral(R"({"format": "corvella-groups", "version": 1, "groups": [
+        {"name": "work", "apps": ["%1"]}, {"name": "Play", "apps": []},
+        {"name": "Later", "apps": []}]})")
+                           .arg(appB)
+                           .toUtf8());
+
+    const Result imported =
+        corvella({QStringLiteral("--import"), backup()}, copy + QStringLiteral("/Corvella"));
+    EXPECT_EQ(imported.out,
+              QStringLiteral("Added 1 app to Work\nCouldn't import “%1”: group 2 “Play”: "
+                             "Corvella's launcher is missing. Download Corvella again.\n")
+                  .arg(backup()));
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_EQ(stored(), QList<GroupsBackup::Group>({{QStringLiteral("Work"), {appA, appB}}}));
 }
 
 // A file the import refuses: what it holds (or a maker for a large one), and the reason shown
