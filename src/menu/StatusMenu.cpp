@@ -450,18 +450,11 @@ void StatusMenu::importGroups() {
         Dialogs::showError(GroupsBackup::importFailure(*path, error.message));
         return;
     }
-    QStringList lines;
-    for (const GroupsBackup::Imported& imported : std::as_const(report.groups))
-        lines.append(GroupsBackup::line(imported));
-    if (report.failure) {
-        lines.append(GroupsBackup::importFailure(*path, *report.failure));
-        Dialogs::showError(lines.join(QLatin1Char('\n')));
-        return;
-    }
-    if (lines.isEmpty())
-        lines.append(QStringLiteral("Nothing to import: ") + *path +
-                     QStringLiteral(" holds no groups"));
-    Dialogs::showNotice(lines.join(QLatin1Char('\n')));
+    const QString shown = GroupsBackup::lines(report, *path).join(QLatin1Char('\n'));
+    if (report.failure)
+        Dialogs::showError(shown);
+    else
+        Dialogs::showNotice(shown);
 }
 
 void StatusMenu::toggleLogin() {

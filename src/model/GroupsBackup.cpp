@@ -151,4 +151,15 @@ QString line(const Imported& imported) {
     return imported.name + QStringLiteral(" is up to date");
 }
 
+QStringList lines(const Report& report, const QString& path) {
+    QStringList shown;
+    for (const Imported& imported : report.groups)
+        shown.append(line(imported));
+    if (report.failure)
+        shown.append(importFailure(path, *report.failure));
+    if (shown.isEmpty())
+        shown.append(QStringLiteral("Nothing to import: %1 holds no groups").arg(path));
+    return shown;
+}
+
 } // namespace GroupsBackup

@@ -64,5 +64,8 @@ std::optional<QString> write(const QList<AppGroup>& groups, const QString& path)
 QString exported(qsizetype groups, const QString& path);
 QString importFailure(const QString& path, const QString& reason);
 QString line(const Imported& imported);
+// The report of importing the file at `path` as it is shown: a line per group, then the failure;
+// for a file without groups, one line saying so.
+QStringList lines(const Report& report, const QString& path);
 
 } // namespace GroupsBackup

@@ -160,15 +160,12 @@ int importGroups(const QStringList& args) {
         return fail(GroupsBackup::importFailure(path, error.message));
     }
     Store::shared().showDockChangesNow();
-    for (const GroupsBackup::Imported& imported : std::as_const(report.groups))
-        printLine(GroupsBackup::line(imported));
+    for (const QString& line : GroupsBackup::lines(report, path))
+        printLine(line);
     if (report.failure)
-        return fail(GroupsBackup::importFailure(path, *report.failure));
+        return 1;
     if (auto status = failedSave())
         return *status;
-    if (report.groups.isEmpty())
-        printLine(QStringLiteral("Nothing to import: ") + path +
-                  QStringLiteral(" holds no groups"));
     return 0;
 }
 

@@ -328,6 +328,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LargerThan16MiB", tooLarge, QStringLiteral("it is larger than 16 MiB")}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(BackupTest, ABackupWithoutGroupsImportsNothingAndSaysSo) {
+    corvella({QStringLiteral("--export"), backup()});
+    const Result imported = corvella({QStringLiteral("--import"), backup()});
+    EXPECT_EQ(imported.out,
+              QStringLiteral("Nothing to import: %1 holds no groups\n").arg(backup()));
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_FALSE(QFileInfo::exists(groupsFile()));
+}
+
 TEST_F(BackupTest, ImportOfNoFileOrAFolderIsRefused) {
     const Result missing = corvella({QStringLiteral("--import"), QStringLiteral("gone.json")});
     EXPECT_EQ(missing.out, QStringLiteral("Couldn't import “%1”: there is no such file\n")
