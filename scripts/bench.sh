@@ -16,3 +16,4 @@ run panel_bench --benchmark_filter='PanelShowAgainstFloor|DockClickToPanel|Progr
 run startup_bench
 run menu_bench
 run group_view_bench
+run import_bench
