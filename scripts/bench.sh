@@ -12,7 +12,8 @@ run() {
     "build/bench/$@"
 }
 run launcher_bench
-run panel_bench --benchmark_filter='PanelShowAgainstFloor|DockClickToPanel|ProgramMemory'
+run panel_bench --benchmark_filter='PanelShowAgainstFloor|DockClickToPanel|ProgramMemory|AddAppsToAShownGroup'
 run startup_bench
 run menu_bench
 run group_view_bench
+run import_bench

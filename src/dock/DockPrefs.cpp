@@ -273,10 +273,10 @@ QList<DockApp> pinnedApps() {
     return apps;
 }
 
-Settings settings() {
+DockGeometry settings() {
     const PreferencesDomain& prefs = dockDomain();
     const auto read = [&](const char* key) { return prefs.value(QString::fromLatin1(key)); };
-    Settings found;
+    DockGeometry found;
     found.tileSize = PlistNode::number(read("tilesize")).value_or(48);
     found.magnification = numberAsBoolean(read("magnification")).value_or(false);
     found.largeSize = PlistNode::number(read("largesize")).value_or(128);

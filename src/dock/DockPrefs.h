@@ -2,6 +2,7 @@
 
 #include "dock/Dock.h"
 #include "dock/DockApp.h"
+#include "dock/DockGeometry.h"
 #include "platform/Plist.h"
 
 #include <QList>
@@ -42,15 +43,9 @@ bool remove(const QString& bundleID);
 int remove(const QSet<QString>& paths);
 QList<DockApp> pinnedApps();
 
-// The size and position settings, with their defaults, from one read of the file.
-struct Settings {
-    double tileSize = 48;
-    bool magnification = false;
-    double largeSize = 128;
-    bool autohide = false;
-    QString orientation = QStringLiteral("bottom");
-};
-Settings settings();
+// The size and position settings, with their defaults, from one read of the file; the
+// orientation as stored (the Dock has no window of its own to report).
+DockGeometry settings();
 
 double tileSize();
 bool magnification();

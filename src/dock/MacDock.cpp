@@ -51,15 +51,10 @@ void MacDock::showChangesNow() {
 }
 
 DockGeometry MacDock::geometry() const {
-    const DockPrefs::Settings settings = DockPrefs::settings();
-    DockGeometry geometry;
-    geometry.tileSize = settings.tileSize;
-    geometry.magnification = settings.magnification;
-    geometry.largeSize = settings.largeSize;
-    geometry.autohide = settings.autohide;
+    DockGeometry geometry = DockPrefs::settings();
     // The Dock lies along the bottom unless it says left or right.
-    const QString& orientation = settings.orientation;
-    if (orientation == QLatin1String("left") || orientation == QLatin1String("right"))
-        geometry.orientation = orientation;
+    if (geometry.orientation != QLatin1String("left") &&
+        geometry.orientation != QLatin1String("right"))
+        geometry.orientation = QStringLiteral("bottom");
     return geometry;
 }

@@ -6,7 +6,9 @@
 #include "menu/AppInfo.h"
 #include "menu/Docs.h"
 #include "menu/UpdateCheck.h"
+#include "model/CVError.h"
 #include "model/GroupNames.h"
+#include "model/GroupsBackup.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "panel/PanelController.h"
@@ -36,6 +38,8 @@ const QString kGrid = QStringLiteral("square.grid.2x2");
 const QString kGridFilled = QStringLiteral("square.grid.2x2.fill");
 const QString kManual = QStringLiteral("Manual.html");
 const QString kAIGuide = QStringLiteral("AI Guide.md");
+const QString kBackupName = QStringLiteral("Corvella Groups.json");
+const QString kBackupFilter = QStringLiteral("Groups backups (*.json)");
 
 // However small the screen, the menu lists this many groups before "More Groups".
 constexpr int kFewestGroupsShown = 1;
@@ -343,6 +347,8 @@ void StatusMenu::rebuild() {
                &StatusMenu::putPlusInDock);
     action(trayMenu.get(), QStringLiteral("Redraw Dock Icons"), &StatusMenu::redraw);
     action(trayMenu.get(), QStringLiteral("Open Groups Folder"), &StatusMenu::openFolder);
+    action(trayMenu.get(), QStringLiteral("Export Groups\u2026"), &StatusMenu::exportGroups);
+    action(trayMenu.get(), QStringLiteral("Import Groups\u2026"), &StatusMenu::importGroups);
     QAction* login =
         action(trayMenu.get(), QStringLiteral("Open at Login"), &StatusMenu::toggleLogin);
     login->setCheckable(true);
@@ -416,6 +422,39 @@ void StatusMenu::redraw() {
 void StatusMenu::openFolder() {
     QDir().mkpath(Paths::groups());
     Workspace::openURL(QUrl::fromLocalFile(Paths::launcherRoot()));
+}
+
+void StatusMenu::exportGroups() {
+    Workspace::activateProgram();
+    const std::optional<QString> path = Dialogs::chooseSaveFile(
+        QStringLiteral("Export Groups"), QDir::home().filePath(kBackupName), kBackupFilter);
+    if (!path)
+        return;
+    if (const std::optional<QString> failure = Store::shared().exportGroups(*path))
+        Dialogs::showError(*failure);
+    else
+        Dialogs::showNotice(GroupsBackup::exported(Store::shared().groups().size(), *path));
+}
+
+void StatusMenu::importGroups() {
+    Workspace::activateProgram();
+    const std::optional<QString> path =
+        Dialogs::chooseFile(QStringLiteral("Import Groups"), QDir::homePath(), kBackupFilter);
+    if (!path)
+        return;
+    GroupsBackup::Report report;
+    try {
+        const QList<GroupsBackup::Group> groups = GroupsBackup::read(*path);
+        report = Store::shared().importGroups(groups);
+    } catch (const CVError& error) {
+        Dialogs::showError(GroupsBackup::importFailure(*path, error.message));
+        return;
+    }
+    const QString shown = GroupsBackup::lines(report, *path).join(QLatin1Char('\n'));
+    if (report.failure)
+        Dialogs::showError(shown);
+    else
+        Dialogs::showNotice(shown);
 }
 
 void StatusMenu::toggleLogin() {

@@ -65,6 +65,10 @@ class StatusMenu : public QObject {
     void putPlusInDock();
     void redraw();
     void openFolder();
+    // Writes every group to a backup file the user picks, or merges one in; the result, or why
+    // nothing was done, in an alert.
+    void exportGroups();
+    void importGroups();
     void toggleLogin();
     void openManual();
     void openAIGuide();

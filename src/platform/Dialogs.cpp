@@ -3,6 +3,8 @@
 #include "platform/AppOpenPanel.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -27,6 +29,39 @@ std::optional<QStringList> chooseApps(const QString& title, const QString& promp
     if (panel.exec() != QDialog::Accepted)
         return std::nullopt;
     return panel.chosen();
+}
+
+std::optional<QString> chooseFile(const QString& title, const QString& startFolder,
+                                  const QString& filter) {
+    QFileDialog panel(nullptr, title, startFolder, filter);
+    // The same panel on every desktop, as the apps' open panel is.
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(panel.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,
+                                      const QString& filter) {
+    QFileDialog panel(nullptr, title, QFileInfo(suggested).absolutePath(), filter);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setDefaultSuffix(QFileInfo(suggested).suffix());
+    panel.selectFile(QFileInfo(suggested).fileName());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(panel.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+void showNotice(const QString& text) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 int runAlert(const QString& message, const QString& informative, const QStringList& buttons,

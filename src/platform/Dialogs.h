@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The modal dialogs the program shows: the open panel and alerts.
+// The modal dialogs the program shows: the open and save panels and alerts.
 namespace Dialogs {
 
 // A modal open panel choosing apps (application bundles, folders whose name ends in ".app",
@@ -14,6 +14,21 @@ namespace Dialogs {
 // the order given, or nothing when cancelled.
 std::optional<QStringList> chooseApps(const QString& title, const QString& prompt,
                                       const QString& startFolder);
+
+// A modal open panel choosing one existing file whose name matches `filter` (as QFileDialog
+// takes it: "Groups backups (*.json)"); starts in `startFolder`. Its absolute path, or nothing
+// when cancelled.
+std::optional<QString> chooseFile(const QString& title, const QString& startFolder,
+                                  const QString& filter);
+
+// A modal save panel for one file, proposing `suggested` (a path: its folder and name), whose
+// suffix is added to a name typed without one; asks before replacing a file. The absolute path,
+// or nothing when cancelled.
+std::optional<QString> chooseSaveFile(const QString& title, const QString& suggested,
+                                      const QString& filter);
+
+// A modal alert telling what was done (an information icon, one OK button).
+void showNotice(const QString& text);
 
 // A modal alert with the buttons in order; the first may be marked destructive (shown in the
 // destructive style). Answers 1000 for the first button, 1001 for the second, …; Escape or

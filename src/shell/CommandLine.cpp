@@ -1,7 +1,9 @@
 #include "shell/CommandLine.h"
 
 #include "dock/DockChoice.h"
+#include "model/CVError.h"
 #include "model/GroupNames.h"
+#include "model/GroupsBackup.h"
 #include "platform/Apps.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
@@ -137,6 +139,36 @@ int chooseDock(const QStringList& args) {
     return 0;
 }
 
+int exportGroups(const QStringList& args) {
+    const QString path = QDir::cleanPath(
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--export"))));
+    if (auto failure = Store::shared().exportGroups(path))
+        return fail(*failure);
+    printLine(GroupsBackup::exported(Store::shared().groups().size(), path));
+    return 0;
+}
+
+int importGroups(const QStringList& args) {
+    const QString path = QDir::cleanPath(
+        QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--import"))));
+    GroupsBackup::Report report;
+    try {
+        // The file first: one that is refused leaves even the store unread.
+        const QList<GroupsBackup::Group> groups = GroupsBackup::read(path);
+        report = Store::shared().importGroups(groups);
+    } catch (const CVError& error) {
+        return fail(GroupsBackup::importFailure(path, error.message));
+    }
+    Store::shared().showDockChangesNow();
+    for (const QString& line : GroupsBackup::lines(report, path))
+        printLine(line);
+    if (report.failure)
+        return 1;
+    if (auto status = failedSave())
+        return *status;
+    return 0;
+}
+
 int renderSnapshot(const QStringList& args) {
     const QString out =
         QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--snapshot")));
@@ -171,6 +203,10 @@ Mode chooseMode(const QStringList& args) {
         return Mode::Snapshot;
     if (arg(args, QStringLiteral("--dock")))
         return Mode::Dock;
+    if (arg(args, QStringLiteral("--export")))
+        return Mode::Export;
+    if (arg(args, QStringLiteral("--import")))
+        return Mode::Import;
     return Mode::MenuBar;
 }
 
@@ -196,6 +232,10 @@ int run(Mode mode, const QStringList& args) {
         return renderSnapshot(args);
     case Mode::Dock:
         return chooseDock(args);
+    case Mode::Export:
+        return exportGroups(args);
+    case Mode::Import:
+        return importGroups(args);
     case Mode::MenuBar:
         break;
     }

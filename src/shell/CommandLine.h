@@ -8,7 +8,18 @@
 // The main program's command-line face: picks one mode from the arguments and runs it.
 namespace CommandLine {
 
-enum class Mode { MakeAppIcon, SelfTest, Create, Rename, Delete, Snapshot, Dock, MenuBar };
+enum class Mode {
+    MakeAppIcon,
+    SelfTest,
+    Create,
+    Rename,
+    Delete,
+    Snapshot,
+    Dock,
+    Export,
+    Import,
+    MenuBar
+};
 
 // The argument after the first one equal to `flag`, or nothing.
 std::optional<QString> arg(const QStringList& args, const QString& flag);

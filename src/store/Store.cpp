@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -269,6 +270,18 @@ QStringList Store::unique(const QStringList& paths) {
 std::optional<QString> Store::validate(const QString& name,
                                        const std::optional<QString>& excluding) const {
     const QString cleaned = cleanName(name);
+    if (auto message = refusal(cleaned))
+        return message;
+    for (const AppGroup& group : list) {
+        if (excluding && group.id == *excluding)
+            continue;
+        if (NameKey::same(group.name, cleaned))
+            return QStringLiteral("You already have a group called ") + cleaned;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Store::refusal(const QString& cleaned) {
     // A name of zero-width characters alone would show as an empty header and an unlabelled tile.
     if (NameKey::isInvisible(cleaned))
         return QStringLiteral("Enter a name first");
@@ -285,12 +298,6 @@ std::optional<QString> Store::validate(const QString& name,
                               "characters");
     if (NameKey::same(cleaned, GroupNames::newGroupName))
         return QStringLiteral("That name belongs to the + button");
-    for (const AppGroup& group : list) {
-        if (excluding && group.id == *excluding)
-            continue;
-        if (NameKey::same(group.name, cleaned))
-            return QStringLiteral("You already have a group called ") + cleaned;
-    }
     return std::nullopt;
 }
 
@@ -320,6 +327,78 @@ AppGroup Store::create(const QString& name, const QStringList& apps) {
     dock().insert(groupTile(group), GroupNames::newGroupBundleID);
     dockChanged();
     return group;
+}
+
+std::optional<QString> Store::exportGroups(const QString& path) const {
+    if (setAsideUnreadableFile)
+        return QStringLiteral("Couldn't export the groups: “%1” can't be read, so nothing was "
+                              "written")
+            .arg(Paths::groupsFile());
+    return GroupsBackup::write(groups(), path);
+}
+
+GroupsBackup::Report Store::importGroups(const QList<GroupsBackup::Group>& imported) {
+    if (samples)
+        throw CVError(QStringLiteral("Sample groups can't be changed"));
+    const Hold hold(*this);
+    // Each group of the file: its cleaned name and the index of the group it merges into (-1 for
+    // a new one).
+    QStringList names;
+    QList<qsizetype> into;
+    QHash<QString, qsizetype> seen;
+    qsizetype fresh = 0;
+    for (qsizetype g = 0; g < imported.size(); ++g) {
+        const QString cleaned = cleanName(imported[g].name);
+        if (auto message = refusal(cleaned))
+            throw CVError(GroupsBackup::groupLabel(g, imported[g].name) + QStringLiteral(": ") +
+                          *message);
+        const QString key = NameKey::of(cleaned);
+        if (const auto first = seen.constFind(key); first != seen.cend())
+            throw CVError(GroupsBackup::groupLabel(g, imported[g].name) +
+                          QStringLiteral(" has the same name as ") +
+                          GroupsBackup::groupLabel(*first, imported[*first].name));
+        seen.insert(key, g);
+        qsizetype index = -1;
+        for (qsizetype i = 0; i < list.size() && index < 0; ++i) {
+            if (NameKey::same(list[i].name, cleaned))
+                index = i;
+        }
+        // A hand-edited record of that name that the program does not act on takes no apps, and
+        // its name is not free for a new group either.
+        if (index >= 0 && !GroupNames::isActionable(list[index]))
+            throw CVError(GroupsBackup::groupLabel(g, imported[g].name) +
+                          QStringLiteral(": You already have a group called ") + cleaned);
+        fresh += index < 0 ? 1 : 0;
+        names.append(cleaned);
+        into.append(index);
+    }
+    if (list.size() + fresh > GroupsFile::maxGroups)
+        throw CVError(QStringLiteral("with its %1 new groups you would have more than %2")
+                          .arg(fresh)
+                          .arg(GroupsFile::maxGroups));
+
+    GroupsBackup::Report report;
+    using Outcome = GroupsBackup::Imported::Outcome;
+    for (qsizetype g = 0; g < imported.size(); ++g) {
+        if (into[g] >= 0) {
+            const AppGroup before = list[into[g]];
+            add(imported[g].apps, before.id);
+            const qsizetype added =
+                group(before.id).value_or(before).apps.size() - before.apps.size();
+            report.groups.append(
+                {added > 0 ? Outcome::Added : Outcome::UpToDate, before.name, added});
+            continue;
+        }
+        try {
+            const AppGroup made = create(names[g], imported[g].apps);
+            report.groups.append({Outcome::Created, made.name, made.apps.size()});
+        } catch (const std::exception& error) {
+            report.failure = GroupsBackup::groupLabel(g, names[g]) + QStringLiteral(": ") +
+                             QString::fromUtf8(error.what());
+            break;
+        }
+    }
+    return report;
 }
 
 void Store::rename(const QString& id, const QString& newName) {

@@ -3,6 +3,7 @@
 #include "dock/Dock.h"
 #include "dock/DockChoice.h"
 #include "model/AppGroup.h"
+#include "model/GroupsBackup.h"
 #include "platform/FileLock.h"
 #include "platform/FileStamp.h"
 
@@ -58,6 +59,18 @@ class Store : public QObject {
     // Throw CVError (or a launcher error) when the user must be told why nothing happened.
     AppGroup create(const QString& name, const QStringList& apps);
     void rename(const QString& id, const QString& newName);
+
+    // Writes the groups to a backup file; nothing on success, else the line to show. While the
+    // groups file cannot be read nothing is written: an empty backup must not replace a good one.
+    std::optional<QString> exportGroups(const QString& path) const;
+
+    // Merges a backup's groups in its order: a group whose name is new is made as create makes
+    // it, one the store has (names compared as validate compares them) gets the apps it lacks at
+    // its end, as add gives them. Every group is checked before the first change (its name by
+    // create's rules, no name twice in the file, room in the groups file); a refusal throws
+    // CVError with the reason and changes nothing. A launcher that cannot be written stops the
+    // import at that group: the report says so, the groups before it stay imported.
+    GroupsBackup::Report importGroups(const QList<GroupsBackup::Group>& groups);
 
     void deleteGroup(const QString& id);
     void add(const QStringList& paths, const QString& id);
@@ -117,6 +130,9 @@ class Store : public QObject {
     void groupsWillChange();
 
   private:
+    // validate's rules on a cleaned name, without the test against the other groups' names.
+    static std::optional<QString> refusal(const QString& cleaned);
+
     // One operation's hold of the groups file: locked and read again if changed; holds nest.
     class Hold;
 

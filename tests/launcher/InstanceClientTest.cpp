@@ -4,6 +4,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "support/ForeignListener.h"
+#include "support/ServeUntil.h"
 #include "support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -43,16 +44,6 @@ namespace {
 using Delivery = InstanceClient::Delivery;
 
 const QByteArray kShow = "corvella://show?x=812&y=797&group=3fa85f64";
-
-// Runs the event loop until `done` holds or 15 seconds have passed.
-void serveUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 // Delivers from another thread while this one serves the channel.
 Delivery deliverServing(const QByteArray& url) {

@@ -14,6 +14,7 @@
 #include "platform/InstanceChannel.h"
 #include "platform/LaunchServices.h"
 #include "platform/Plist.h"
+#include "support/ServeUntil.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -740,16 +741,6 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 namespace {
-
-// Runs the event loop until `done` holds or 15 seconds have passed.
-void serveUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
 
 // The files opened in the folders watched, by name, as inotify reports them.
 std::set<std::string> openedFiles(int watcher) {

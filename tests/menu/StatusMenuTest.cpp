@@ -5,10 +5,12 @@
 #include "dock/DockChoice.h"
 #include "dock/DockPrefs.h"
 #include "icns/IcnsFile.h"
+#include "launcher/Printers.h"
 #include "launchers/IconRenderer.h"
 #include "launchers/Launchers.h"
 #include "menu/UpdateCheck.h"
 #include "model/GroupNames.h"
+#include "model/GroupsBackup.h"
 #include "model/GroupsFile.h"
 #include "model/NameMark.h"
 #include "model/Paths.h"
@@ -22,9 +24,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -148,9 +153,10 @@ class StatusMenuTest : public testing::Test {
         chosen->trigger();
     }
 
-    const QStringList tail = {QStringLiteral("Redraw Dock Icons"),
-                              QStringLiteral("Open Groups Folder"), QStringLiteral("Open at Login"),
-                              QStringLiteral("—")};
+    const QStringList tail = {
+        QStringLiteral("Redraw Dock Icons"),   QStringLiteral("Open Groups Folder"),
+        QStringLiteral("Export Groups\u2026"), QStringLiteral("Import Groups\u2026"),
+        QStringLiteral("Open at Login"),       QStringLiteral("—")};
 };
 
 // The dock in use and the choices of dock, in a home where "auto" finds Corvella's own Dock.
@@ -338,6 +344,98 @@ TEST_F(StatusMenuTest, ChoosingADockMovesTheTilesAndNamesTheDockInUse) {
         QStringList());
     UserDefaults::setString(DockChoice::key, QStringLiteral("auto"));
     QDir(home().file(QStringLiteral(".config/plank"))).removeRecursively();
+}
+
+// Answers the modal windows as they come up, one step each, in order: a step that does not end
+// its window leaves the test waiting in it.
+void answerModals(QList<std::function<void(QWidget*)>> steps) {
+    auto* poll = new QTimer;
+    auto last = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, last, steps]() mutable {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown || !shown->isVisible() || shown == last->data())
+            return;
+        *last = shown;
+        steps.takeFirst()(shown);
+        if (steps.isEmpty()) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(50);
+}
+
+// A panel step: the title it must have and the name it proposes, then the file chosen in it.
+std::function<void(QWidget*)> choosing(const QString& title, const QString& proposed,
+                                       const QString& path) {
+    return [title, proposed, path](QWidget* window) {
+        auto* panel = qobject_cast<QFileDialog*>(window);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->windowTitle(), title);
+        EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
+        EXPECT_EQ(panel->nameFilters(), QStringList({QStringLiteral("Groups backups (*.json)")}));
+        // Typed into its name field, as a user does (selectFile leaves a focused field alone).
+        auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), proposed);
+        field->setText(path);
+        // As the panel's own Save or Open button does.
+        QMetaObject::invokeMethod(panel, "accept");
+    };
+}
+
+// An alert step: its icon and text, then OK.
+std::function<void(QWidget*)> alerting(QMessageBox::Icon icon, const QString& text) {
+    return [icon, text](QWidget* window) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->icon(), icon);
+        EXPECT_EQ(box->text(), text);
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+TEST_F(StatusMenuTest, ExportAndImportGoThroughTheirPanelsAndTellTheResult) {
+    const QString apps = home().file(QStringLiteral("BackupApps"));
+    const QString a = makeAppBundle(apps, QStringLiteral("A"));
+    const QString b = makeAppBundle(apps, QStringLiteral("B"));
+    const AppGroup work = Store::shared().create(QStringLiteral("Work"), {a});
+    StatusMenu menu(quietCheck());
+    const QString exported = home().file(QStringLiteral("Menu Backup.json"));
+    QFile::remove(exported);
+    answerModals(
+        {choosing(QStringLiteral("Export Groups"), QStringLiteral("Corvella Groups.json"),
+                  exported),
+         alerting(QMessageBox::Information, QStringLiteral("Exported 1 group to ") + exported)});
+    choose(menu, QStringLiteral("Export Groups\u2026"));
+    EXPECT_EQ(readAll(exported), GroupsBackup::encode(Store::shared().groups()));
+
+    const QString backup = home().file(QStringLiteral("Other Backup.json"));
+    writeAll(backup, QStringLiteral(R"({"format": "corvella-groups", "version": 1, "groups": [
+        {"name": "work", "apps": ["%1", "%2"]}, {"name": "Play", "apps": ["%2"]}]})")
+                         .arg(a, b)
+                         .toUtf8());
+    answerModals({choosing(QStringLiteral("Import Groups"), QString(), backup),
+                  alerting(QMessageBox::Information,
+                           QStringLiteral("Added 1 app to Work\nCreated Play (1 app)"))});
+    choose(menu, QStringLiteral("Import Groups\u2026"));
+    const QList<AppGroup> groups = Store::shared().groups();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0], (AppGroup{work.id, QStringLiteral("Work"), {a, b}}));
+    EXPECT_EQ(groups[1].name, QStringLiteral("Play"));
+    EXPECT_EQ(groups[1].apps, QStringList({b}));
+
+    // A refused file changes nothing and says why in the error alert.
+    const QByteArray file = readAll(Paths::groupsFile());
+    writeAll(backup, R"({"format": "corvella-groups", "version": 1, "groups": [
+        {"name": "Fun", "apps": []}, {"name": "FUN", "apps": []}]})");
+    answerModals({choosing(QStringLiteral("Import Groups"), QString(), backup),
+                  alerting(QMessageBox::Warning,
+                           QStringLiteral("Couldn't import \u201C%1\u201D: group 2 \u201CFUN\u201D "
+                                          "has the same name as group 1 \u201CFun\u201D")
+                               .arg(backup))});
+    choose(menu, QStringLiteral("Import Groups\u2026"));
+    EXPECT_EQ(readAll(Paths::groupsFile()), file);
 }
 
 TEST_F(StatusMenuTest, OpenGroupsFolderCreatesItWhenMissing) {

@@ -2,6 +2,7 @@
 // handing URLs over, what the listener drops, and which folders and peers it trusts.
 #include "platform/InstanceChannel.h"
 #include "support/ForeignListener.h"
+#include "support/ServeUntil.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -98,16 +99,6 @@ bool sendAll(int fd, const QByteArray& bytes) {
         done += count;
     }
     return true;
-}
-
-// Runs the event loop until `done` holds or 15 seconds have passed.
-void serveUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(15000);
-    while (!done() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
 }
 
 // Runs blocking client work on another thread while this one serves the channel.

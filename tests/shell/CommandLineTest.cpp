@@ -1,4 +1,5 @@
 // The create, rename and delete modes, run as the real built program in a temporary HOME.
+#include "CommandLineFixture.h"
 #include "platform/AppFixtures.h"
 #include "support/TempHome.h"
 
@@ -14,45 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Result {
-    QString out;
-    int status;
-};
-
-class CommandLineTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        appA = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("A"));
-        appB = makeAppBundle(home.file(QStringLiteral("Apps")), QStringLiteral("B"));
-        writeAll(home.file(QStringLiteral("Apps/notes.txt")), "text");
-    }
-
-    Result corvella(const QStringList& args,
-                    const QString& program = QStringLiteral(CORVELLA_TEST_BUNDLE
-                                                            "/Contents/MacOS/Corvella")) {
-        QProcess process;
-        process.setWorkingDirectory(home.file(QStringLiteral("Apps")));
-        process.start(program, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {QString::fromUtf8(process.readAllStandardOutput()), process.exitCode()};
-    }
-
-    QString groupsFile() const {
-        return home.file(QStringLiteral("Library/Application Support/Corvella/groups.json"));
-    }
-    QString bundle(const QString& name) const {
-        return home.file(QStringLiteral("Applications/Corvella/Groups/") + name +
-                         QStringLiteral(".app"));
-    }
-    QByteArray dock() const {
-        return readAll(home.file(QStringLiteral("Library/Preferences/com.apple.dock.plist")));
-    }
-
-    TempHome home;
-    QString appA, appB;
-};
 
 TEST_F(CommandLineTest, CreateRenameDeleteKeepFileBundleAndDockInStep) {
     const Result created =
@@ -123,13 +85,6 @@ TEST_P(CommandLineFailures, PrintOneLineExitOneAndChangeNothing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readAll(groupsFile()), file);
     EXPECT_EQ(dock(), dockBefore);
-}
-
-QStringList args(std::initializer_list<const char*> words) {
-    QStringList list;
-    for (const char* word : words)
-        list.append(QString::fromUtf8(word));
-    return list;
 }
 
 INSTANTIATE_TEST_SUITE_P(

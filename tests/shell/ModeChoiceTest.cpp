@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"DeleteLastFallsToSnapshot", words("--snapshot out.png --delete"), Mode::Snapshot},
         ModeCase{"SnapshotWithMode", words("--mode dock --snapshot out.png"), Mode::Snapshot},
         ModeCase{"SnapshotLastSelectsNothing", words("--mode dock --snapshot"), Mode::MenuBar},
-        ModeCase{"FlagsAreCaseSensitive", words("--CREATE Work"), Mode::MenuBar}),
+        ModeCase{"FlagsAreCaseSensitive", words("--CREATE Work"), Mode::MenuBar},
+        ModeCase{"ExportWithPath", words("--export out.json"), Mode::Export},
+        ModeCase{"ImportWithPath", words("--import in.json"), Mode::Import},
+        ModeCase{"ExportBeforeImport", words("--import in.json --export out.json"), Mode::Export},
+        ModeCase{"DeleteBeforeImport", words("--import in.json --delete Work"), Mode::Delete},
+        ModeCase{"ImportLastSelectsNothing", words("--import"), Mode::MenuBar}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ArgLookup, StopsAtTheFirstOccurrence) {
