@@ -31,11 +31,20 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QSizeF size = SystemSymbols::size(symbolName, points);
     QRectF box(QPointF(), size);
     box.moveCenter(QRectF(rect()).center());
-    SystemSymbols::draw(painter, box, symbolName, weight, colors);
+    // The button is as small as its symbol, so with the focus the symbol itself takes the accent
+    // colour over a faint accent square rather than a ring that would cover it.
+    QList<QColor> tint = colors;
     if (hasFocus()) {
-        painter.setOpacity(1);
-        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 4);
+        QColor wash = ViewStyle::accent(palette());
+        wash.setAlphaF(0.18f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        if (!tint.isEmpty())
+            tint.first() = ViewStyle::accent(palette());
     }
+    SystemSymbols::draw(painter, box, symbolName, weight, tint);
 }
 
 void SymbolButton::keyPressEvent(QKeyEvent* event) {

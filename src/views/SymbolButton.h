@@ -7,7 +7,8 @@
 #include <QString>
 
 // A borderless button that shows one system symbol and nothing else: the rename, delete, back
-// and remove controls of the panel. Tab stops on it; the accent ring shows it has the focus.
+// and remove controls of the panel. Tab stops on it; with the focus its symbol takes the accent
+// colour.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 

@@ -111,6 +111,10 @@ TEST_F(PanelKeyboard, TwoLettersAndReturnStartTheFirstMatchAndTheFocusGoesBack) 
     const std::optional<QRect> shown = settledPanel();
     ASSERT_TRUE(shown);
     ASSERT_TRUE(windows->grab().copy(*shown).save(picturePath(QStringLiteral("keys-focus-ring"))));
+    // Tab to the header's pencil: typing there starts the filter too.
+    xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+    QThread::msleep(200);
+    ASSERT_TRUE(windows->grab().copy(*shown).save(picturePath(QStringLiteral("keys-tab-rename"))));
 
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"),
              QStringLiteral("re")});
