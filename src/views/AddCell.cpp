@@ -39,6 +39,10 @@ QSize AddCell::sizeHint() const {
     return QSize(tileWidth, int(padding + frameSide + spacing + titleHeight() + padding));
 }
 
+bool AddCell::focusRingShown() const {
+    return ViewStyle::hasKeyboardFocus(this) || keyCurrent;
+}
+
 void AddCell::setKeyCurrent(bool on) {
     if (keyCurrent == on)
         return;

@@ -25,7 +25,7 @@ class AddCell : public QAbstractButton {
     // Marks the tile as the keyboard's place while the focus is elsewhere (in the filter field).
     void setKeyCurrent(bool on);
     // The accent ring is drawn: the tile has the focus or is marked as the keyboard's place.
-    bool focusRingShown() const { return hasFocus() || keyCurrent; }
+    bool focusRingShown() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -194,6 +194,10 @@ void AppCell::mouseReleaseEvent(QMouseEvent* event) {
         launch();
 }
 
+bool AppCell::focusRingShown() const {
+    return ViewStyle::hasKeyboardFocus(this) || keyCurrent;
+}
+
 void AppCell::setKeyCurrent(bool on) {
     if (keyCurrent == on)
         return;

@@ -46,7 +46,7 @@ class AppCell : public QWidget {
     // Marks the tile as the keyboard's place while the focus is elsewhere (in the filter field).
     void setKeyCurrent(bool on);
     // The accent ring is drawn: the tile has the focus or is marked as the keyboard's place.
-    bool focusRingShown() const { return hasFocus() || keyCurrent; }
+    bool focusRingShown() const;
     // What a click does: opens the app through the panel.
     void launch();
     // What the remove button does.

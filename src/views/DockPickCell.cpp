@@ -146,7 +146,7 @@ void DockPickCell::paintEvent(QPaintEvent*) {
         fill = withOpacity(ViewStyle::primary(colors), kHoverFill);
     if (fill.alpha() > 0)
         painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), fill);
-    if (hasFocus())
+    if (ViewStyle::hasKeyboardFocus(this))
         ViewStyle::paintFocusRing(painter, QRectF(rect()), colors, cornerRadius);
 
     const QRectF iconBox = iconRect();

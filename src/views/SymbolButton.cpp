@@ -34,7 +34,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     // The button is as small as its symbol, so with the focus the symbol itself takes the accent
     // colour over a faint accent square rather than a ring that would cover it.
     QList<QColor> tint = colors;
-    if (hasFocus()) {
+    if (ViewStyle::hasKeyboardFocus(this)) {
         QColor wash = ViewStyle::accent(palette());
         wash.setAlphaF(0.18f);
         painter.setRenderHint(QPainter::Antialiasing);

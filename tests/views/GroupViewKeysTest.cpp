@@ -410,3 +410,25 @@ TEST_F(PanelKeys, APanelShownAgainShowsEveryTile) {
 }
 
 } // namespace
+
+namespace {
+
+// A snapshot's window takes no keyboard, so its picture shows no keyboard place.
+TEST(GroupViewSnapshotFocus, AWindowThatTakesNoKeyboardShowsNoRing) {
+    const AppGroup group = makeGroup(sampleApps(2));
+    QWidget window(nullptr,
+                   Qt::Window | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    PanelState state;
+    state.setMode(PanelState::Mode::group(group.id));
+    auto* root = new PanelRoot(state, true, &window);
+    window.resize(root->sizeHint());
+    window.show();
+    window.activateWindow();
+    settle();
+    auto* view = qobject_cast<GroupView*>(root->content());
+    ASSERT_TRUE(view);
+    for (QWidget* cell : view->cells())
+        EXPECT_FALSE(ringShown(cell));
+}
+
+} // namespace
