@@ -2,6 +2,7 @@
 
 #include "dock/DockChoice.h"
 #include "model/GroupNames.h"
+#include "platform/Appearance.h"
 #include "platform/Apps.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
@@ -142,7 +143,13 @@ int renderSnapshot(const QStringList& args) {
         QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--snapshot")));
     const QString mode =
         CommandLine::arg(args, QStringLiteral("--mode")).value_or(QStringLiteral("group"));
-    return Snapshot::run(out, mode) ? 0 : 1;
+    std::optional<Appearance::Scheme> appearance;
+    if (const auto word = CommandLine::arg(args, QStringLiteral("--appearance"))) {
+        appearance = Appearance::fromWord(*word);
+        if (!appearance)
+            return fail(QStringLiteral("No appearance called %1: choose light or dark").arg(*word));
+    }
+    return Snapshot::run(out, mode, appearance) ? 0 : 1;
 }
 
 } // namespace

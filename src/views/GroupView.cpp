@@ -78,16 +78,15 @@ QWidget* GroupView::makeHeader() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    const QColor secondary = ViewStyle::secondary(palette());
 
     nameLabel = new ElidedLabel(shown.name, row);
     nameLabel->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     nameLabel->installEventFilter(this);
-    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Rename group"), row);
+    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Rename group"), row);
     connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
-    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Delete group"), row);
+    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Delete group"), row);
     connect(deleteButton, &QAbstractButton::clicked, this,
             [this] { PanelController::shared().confirmDelete(shown); });
 

@@ -1,6 +1,7 @@
 #include "views/SymbolButton.h"
 
 #include "platform/SystemSymbols.h"
+#include "views/ViewStyle.h"
 
 #include <QPainter>
 
@@ -29,5 +30,6 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QSizeF size = SystemSymbols::size(symbolName, points);
     QRectF box(QPointF(), size);
     box.moveCenter(QRectF(rect()).center());
-    SystemSymbols::draw(painter, box, symbolName, weight, colors);
+    SystemSymbols::draw(painter, box, symbolName, weight,
+                        colors.isEmpty() ? QList<QColor>{ViewStyle::secondary(palette())} : colors);
 }
