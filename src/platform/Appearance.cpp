@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <functional>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -34,14 +36,37 @@ bool busConfigured() {
     return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
 }
 
+// Takes the portal's SettingChanged signals whole, as a message: the bus then has no argument
+// types to match, and none of its types show in Appearance's header.
+class PortalListener : public QObject {
+    Q_OBJECT
+
+  public:
+    PortalListener(std::function<void(std::optional<Appearance::Preference>)> heard,
+                   QObject* parent)
+        : QObject(parent), tell(std::move(heard)) {}
+
+  public Q_SLOTS:
+    void settingChanged(const QDBusMessage& message) {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() == 3 && args[0].toString() == kNamespace && args[1].toString() == kKey)
+            tell(preferenceOf(args[2]));
+    }
+
+  private:
+    std::function<void(std::optional<Appearance::Preference>)> tell;
+};
+
 } // namespace
 
 Appearance::Appearance(QObject* parent) : QObject(parent) {
     if (busConfigured()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected()) {
-            bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                        SLOT(settingChanged(QString, QString, QDBusVariant)));
+            auto* listener = new PortalListener(
+                [this](std::optional<Preference> value) { portalSaid(value); }, this);
+            bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), listener,
+                        SLOT(settingChanged(QDBusMessage)));
             // A portal that starts, restarts or quits later is read again.
             watcher = new QDBusServiceWatcher(kService, bus,
                                               QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -97,11 +122,8 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void Appearance::settingChanged(const QString& nameSpace, const QString& key,
-                                const QDBusVariant& value) {
-    if (nameSpace != kNamespace || key != kKey)
-        return;
-    portal = preferenceOf(QVariant::fromValue(value));
+void Appearance::portalSaid(std::optional<Preference> value) {
+    portal = value;
     announceIfChanged();
 }
 
@@ -131,3 +153,5 @@ void Appearance::announceIfChanged() {
     announced = now;
     Q_EMIT changed(now);
 }
+
+#include "Appearance.moc"

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-class QDBusVariant;
 class QDBusServiceWatcher;
 
 // The desktop's colour scheme, followed live: the freedesktop appearance setting
@@ -16,6 +15,7 @@ class Appearance : public QObject {
 
   public:
     enum class Scheme { Light, Dark };
+    Q_ENUM(Scheme)
 
     // What the portal says: its "color-scheme" values.
     enum class Preference : uint { None = 0, Dark = 1, Light = 2 };
@@ -43,12 +43,12 @@ class Appearance : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
-
   private:
     void readPortal();
     void announceIfChanged();
+
+    // The value a SettingChanged signal brought.
+    void portalSaid(std::optional<Preference> value);
 
     std::optional<Preference> portal;
     std::optional<Scheme> forced;

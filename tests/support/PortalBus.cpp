@@ -21,8 +21,9 @@ PortalBus::PortalBus() {
                    "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><listen>unix:path=" +
                    QFile::encodeName(folder.filePath(QStringLiteral("bus"))) +
-                   "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
+                   "</listen><policy context=\"default\"><allow send_destination=\"*\" "
+                   "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                   "</policy></busconfig>\n");
     file.close();
     daemon.setProcessEnvironment(thirdPartyEnvironment(QProcessEnvironment::systemEnvironment()));
     daemon.start(QStringLiteral("dbus-daemon"),
