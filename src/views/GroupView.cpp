@@ -93,6 +93,7 @@ QWidget* GroupView::makeHeader() {
     field = new QLineEdit(row);
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("Group name"));
+    field->setAccessibleName(QStringLiteral("Group name"));
     field->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     QPalette plain = field->palette();
     plain.setColor(QPalette::Base, Qt::transparent);

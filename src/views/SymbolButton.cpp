@@ -12,6 +12,8 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, QFont::Weigh
     : QAbstractButton(parent), symbolName(symbol), points(pointSize), weight(symbolWeight),
       colors(tint) {
     setToolTip(tooltip);
+    // Only a symbol shows: assistive technology reads what the tooltip says.
+    setAccessibleName(tooltip);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

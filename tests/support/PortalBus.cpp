@@ -9,8 +9,17 @@
 #include <QThread>
 
 PortalBus& PortalBus::shared() {
-    static PortalBus* bus = new PortalBus;
-    return *bus;
+    static PortalBus bus;
+    return bus;
+}
+
+PortalBus::~PortalBus() {
+    for (QProcess* process : {portal.get(), &daemon}) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
 }
 
 PortalBus::PortalBus() {

@@ -8,7 +8,7 @@
 
 // A private session bus for the whole test program, without the desktop's services, made the
 // session bus (DBUS_SESSION_BUS_ADDRESS) on first use; Qt keeps its first bus connection for the
-// life of the process, so the bus lasts as long as the program. On it, the stand-in desktop
+// life of the process, so the bus lasts as long as the program and ends with it. On it, the stand-in desktop
 // portal (StandInPortal) can be started with a colour scheme and told to change it.
 class PortalBus {
   public:
@@ -21,6 +21,9 @@ class PortalBus {
     // Has the running portal take a new value and announce it.
     void setScheme(uint value);
     void stopPortal();
+
+    // Ends the portal and the bus with the program.
+    ~PortalBus();
 
   private:
     PortalBus();
