@@ -8,8 +8,9 @@
 
 // A private session bus for the whole test program, without the desktop's services, made the
 // session bus (DBUS_SESSION_BUS_ADDRESS) on first use; Qt keeps its first bus connection for the
-// life of the process, so the bus lasts as long as the program and ends with it. On it, the stand-in desktop
-// portal (StandInPortal) can be started with a colour scheme and told to change it.
+// life of the process, so the bus lasts as long as the program and ends with it. On it, the
+// stand-in desktop portal (StandInPortal) can be started with a colour scheme and told to change
+// it.
 class PortalBus {
   public:
     // The program's bus, started on first use.

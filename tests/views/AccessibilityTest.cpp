@@ -29,11 +29,10 @@ class Panel {
   public:
     explicit Panel(Shown shown) {
         group = makeGroup(sampleApps(2));
-        FromDockView::demo() =
-            FromDockView::Demo{{DockApp{sampleApp(0), QStringLiteral("Alpha")},
-                                DockApp{sampleApp(2), QStringLiteral("Charlie")},
-                                DockApp{sampleApp(3), QStringLiteral("Delta")}},
-                               {sampleApp(2)}};
+        FromDockView::demo() = FromDockView::Demo{{DockApp{sampleApp(0), QStringLiteral("Alpha")},
+                                                   DockApp{sampleApp(2), QStringLiteral("Charlie")},
+                                                   DockApp{sampleApp(3), QStringLiteral("Delta")}},
+                                                  {sampleApp(2)}};
         state.setMode(shown == Shown::NewForm  ? PanelState::Mode::newGroup()
                       : shown == Shown::Picker ? PanelState::Mode::fromDock(group.id)
                                                : PanelState::Mode::group(group.id));

@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,30 +21,39 @@ namespace {
 // accessibility bus, which the session bus starts on request, and while a screen reader listens
 // or it is told to always. A private session bus with the system's services, started before the
 // application, and the variable give it that.
-std::unique_ptr<QProcess> startSessionBus() {
-    auto bus = std::make_unique<QProcess>();
-    bus->setProcessEnvironment(thirdPartyEnvironment(QProcessEnvironment::systemEnvironment()));
-    bus->start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address")});
-    while (!bus->canReadLine() && bus->waitForReadyRead()) {
+// The bus, and with it the accessibility bus it started, end with the program.
+struct SessionBus {
+    SessionBus() {
+        bus.setProcessEnvironment(thirdPartyEnvironment(QProcessEnvironment::systemEnvironment()));
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")});
+        while (!bus.canReadLine() && bus.waitForReadyRead()) {
+        }
+        const QByteArray address = bus.readLine().trimmed();
+        if (address.isEmpty())
+            return;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        // Qt's bridge waits for the accessibility bus to be running; asking it for its address
+        // starts it.
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
+                   QStringLiteral("--print-reply"), QStringLiteral("/org/a11y/bus"),
+                   QStringLiteral("org.a11y.Bus.GetAddress")});
+        ask.waitForFinished(10000);
     }
-    const QByteArray address = bus->readLine().trimmed();
-    if (address.isEmpty())
-        return bus;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    // Qt's bridge waits for the accessibility bus to be running; asking it for its address
-    // starts it.
-    QProcess ask;
-    ask.start(QStringLiteral("dbus-send"),
-              {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
-               QStringLiteral("--print-reply"), QStringLiteral("/org/a11y/bus"),
-               QStringLiteral("org.a11y.Bus.GetAddress")});
-    ask.waitForFinished(10000);
-    return bus;
-}
+    ~SessionBus() {
+        bus.terminate();
+        if (!bus.waitForFinished(5000)) {
+            bus.kill();
+            bus.waitForFinished();
+        }
+    }
+    QProcess bus;
+};
 
-const std::unique_ptr<QProcess> sessionBus = startSessionBus();
+const SessionBus sessionBus;
 const bool alwaysOn = qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
 
 using Report = std::pair<QAccessible::Event, QObject*>;
