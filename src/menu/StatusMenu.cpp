@@ -12,12 +12,14 @@
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "panel/PanelController.h"
+#include "platform/Appearance.h"
 #include "platform/Dialogs.h"
 #include "platform/LoginItem.h"
 #include "platform/Screens.h"
 #include "platform/SystemSymbols.h"
 #include "platform/Workspace.h"
 #include "store/Store.h"
+#include "views/ViewStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,9 +75,9 @@ QStyle* menuStyle() {
     return style;
 }
 
-// The status item's symbol in the colour of the menu's text, sharp at 1× and 2×.
+// The status item's symbol in the text colour of the desktop's appearance, sharp at 1× and 2×.
 QIcon symbolIcon(const QString& name) {
-    const QColor tint = QApplication::palette().color(QPalette::WindowText);
+    const QColor tint = ViewStyle::primary(ViewStyle::palette(Appearance::shared().scheme()));
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
         icon.addPixmap(SystemSymbols::pixmap(name, 16, QFont::Normal, {tint}, ratio));
@@ -112,6 +114,9 @@ StatusMenu::StatusMenu(std::unique_ptr<UpdateCheck> updateCheck, QObject* parent
                     trayMenu->popup(QCursor::pos());
             });
     trayItem->show();
+    // The groups' icons follow at the next opening.
+    connect(&Appearance::shared(), &Appearance::changed, this,
+            [this] { trayItem->setIcon(symbolIcon(shownSymbol)); });
     connect(check.get(), &UpdateCheck::updateFound, this, &StatusMenu::updateFound);
     check->start();
     // The groups' entries and icons are made once the program is first idle, so that even the

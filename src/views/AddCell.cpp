@@ -28,7 +28,9 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
     : QAbstractButton(parent), symbolName(symbol) {
     setText(title);
     setToolTip(help);
-    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(help);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(ViewStyle::font(titlePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

@@ -6,6 +6,7 @@
 #include "store/Store.h"
 #include "views/AppIcon.h"
 #include "views/SymbolButton.h"
+#include "views/TileAccessible.h"
 #include "views/ViewStyle.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QW
     setFont(ViewStyle::font(namePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    TileAccessible::install();
     refresh();
     removeControl->hide();
     connect(removeControl, &QAbstractButton::clicked, this, &AppCell::remove);
@@ -80,6 +83,8 @@ void AppCell::refresh() {
     shownName = std::move(readName);
     missing = readMissing;
     setToolTip(tooltipText());
+    setAccessibleName(shownName);
+    setAccessibleDescription(tooltipText());
     update();
 }
 

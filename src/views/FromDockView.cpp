@@ -75,8 +75,7 @@ FromDockView::FromDockView(const AppGroup& shownGroup, PanelState& panelState, d
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(kInset, 0, kInset, 0);
     headerRow->setSpacing(6);
-    back = new SymbolButton(QStringLiteral("chevron.left"), 12, QFont::DemiBold,
-                            {ViewStyle::secondary(palette())},
+    back = new SymbolButton(QStringLiteral("chevron.left"), 12, QFont::DemiBold, {},
                             QStringLiteral("Back to ") + target.name, header);
     connect(back, &QAbstractButton::clicked, this, &FromDockView::leave);
     headerRow->addWidget(back, 0, Qt::AlignVCenter);

@@ -78,22 +78,22 @@ QWidget* GroupView::makeHeader() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    const QColor secondary = ViewStyle::secondary(palette());
 
     nameLabel = new ElidedLabel(shown.name, row);
     nameLabel->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     nameLabel->installEventFilter(this);
-    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Rename group"), row);
+    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Rename group"), row);
     connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
-    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Delete group"), row);
+    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Delete group"), row);
     connect(deleteButton, &QAbstractButton::clicked, this,
             [this] { PanelController::shared().confirmDelete(shown); });
 
     field = new QLineEdit(row);
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("Group name"));
+    field->setAccessibleName(QStringLiteral("Group name"));
     field->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     QPalette plain = field->palette();
     plain.setColor(QPalette::Base, Qt::transparent);

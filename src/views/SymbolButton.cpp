@@ -1,6 +1,7 @@
 #include "views/SymbolButton.h"
 
 #include "platform/SystemSymbols.h"
+#include "views/ViewStyle.h"
 
 #include <QPainter>
 
@@ -11,6 +12,8 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, QFont::Weigh
     : QAbstractButton(parent), symbolName(symbol), points(pointSize), weight(symbolWeight),
       colors(tint) {
     setToolTip(tooltip);
+    // Only a symbol shows: assistive technology reads what the tooltip says.
+    setAccessibleName(tooltip);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -29,5 +32,6 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QSizeF size = SystemSymbols::size(symbolName, points);
     QRectF box(QPointF(), size);
     box.moveCenter(QRectF(rect()).center());
-    SystemSymbols::draw(painter, box, symbolName, weight, colors);
+    SystemSymbols::draw(painter, box, symbolName, weight,
+                        colors.isEmpty() ? QList<QColor>{ViewStyle::secondary(palette())} : colors);
 }

@@ -16,6 +16,7 @@
 #include "model/Paths.h"
 #include "panel/PanelController.h"
 #include "platform/AppBundle.h"
+#include "platform/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
@@ -229,6 +230,34 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
     QAction* heading = entry(*menu.menu(), QStringLiteral("Loose > In the Dock"));
     ASSERT_TRUE(heading);
     EXPECT_FALSE(heading->isEnabled());
+}
+
+// The groups' icons are drawn in the desktop's appearance of the opening: the dark frost once
+// it is dark, the light one again after.
+TEST_F(StatusMenuTest, GroupIconsFollowTheAppearance) {
+    const QString app =
+        makeAppBundle(home().file(QStringLiteral("ShadeApps")), QStringLiteral("Shaded"));
+    const AppGroup group = Store::shared().create(QStringLiteral("Shaded"), {app});
+    StatusMenu menu(quietCheck());
+    const auto shown = [&] {
+        menu.rebuild();
+        const QAction* entered = entry(*menu.menu(), QStringLiteral("Shaded"));
+        return entered ? entered->icon()
+                             .pixmap(QSize(18, 18))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       : QImage();
+    };
+    const auto drawn = [&](Appearance::Scheme scheme) {
+        return IconRenderer::groupIcon(group.apps, 18, scheme)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    ASSERT_NE(drawn(Appearance::Scheme::Dark), drawn(Appearance::Scheme::Light));
+    Appearance::shared().setOverride(Appearance::Scheme::Dark);
+    EXPECT_EQ(shown(), drawn(Appearance::Scheme::Dark));
+    Appearance::shared().setOverride(Appearance::Scheme::Light);
+    EXPECT_EQ(shown(), drawn(Appearance::Scheme::Light));
+    Appearance::shared().setOverride(std::nullopt);
 }
 
 // A group's icon is drawn once, at the menu's icon size, and kept from one opening to the next
