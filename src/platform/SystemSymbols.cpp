@@ -297,6 +297,33 @@ Layers chevronLeft(const Frame& f) {
     return {outline(lines, w), {}};
 }
 
+// A rounded square with an arrow leaving it at the top right: opening things.
+Layers arrowUpForwardApp(const Frame& f) {
+    const double w = f.grid.width(f.stroke);
+    const QRectF box = strokeBox(pixelBox(f), w);
+    const double radius = std::max(0.0, 0.22 * f.point - w / 2);
+    // The square is open at its top right, where the arrow leaves it.
+    const double open = 0.42 * box.width();
+    QPainterPath lines;
+    lines.moveTo(box.right() - open, box.top());
+    lines.lineTo(box.left() + radius, box.top());
+    lines.quadTo(box.left(), box.top(), box.left(), box.top() + radius);
+    lines.lineTo(box.left(), box.bottom() - radius);
+    lines.quadTo(box.left(), box.bottom(), box.left() + radius, box.bottom());
+    lines.lineTo(box.right() - radius, box.bottom());
+    lines.quadTo(box.right(), box.bottom(), box.right(), box.bottom() - radius);
+    lines.lineTo(box.right(), box.top() + open);
+    // The arrow, from the middle to the corner, with its head along the two edges.
+    const QPointF tip = box.topRight();
+    const double head = 0.34 * box.width();
+    lines.moveTo(box.center());
+    lines.lineTo(tip);
+    lines.moveTo(tip.x() - head, tip.y());
+    lines.lineTo(tip);
+    lines.lineTo(tip.x(), tip.y() + head);
+    return {outline(lines, w), {}};
+}
+
 // Four rounded squares, outlined or filled.
 Layers squareGrid(const Frame& f, bool filled) {
     const double w = f.grid.width(f.stroke);
@@ -329,7 +356,7 @@ struct Symbol {
     Layers (*shape)(const Frame&);
 };
 
-const std::array<Symbol, 9> kSymbols = {{
+const std::array<Symbol, 10> kSymbols = {{
     {"plus", 0.9, 0.9, plus},
     {"dock.rectangle", 1.2, 0.95, dockRectangle},
     {"pencil", 0.95, 0.95, pencil},
@@ -339,6 +366,7 @@ const std::array<Symbol, 9> kSymbols = {{
     {"checkmark.circle.fill", 1.0, 1.0, checkmarkCircleFill},
     {"square.grid.2x2", 1.0, 1.0, [](const Frame& f) { return squareGrid(f, false); }},
     {"square.grid.2x2.fill", 1.0, 1.0, [](const Frame& f) { return squareGrid(f, true); }},
+    {"arrow.up.forward.app", 0.95, 0.95, arrowUpForwardApp},
 }};
 
 const Symbol* find(const QString& name) {

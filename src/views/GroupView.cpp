@@ -86,6 +86,11 @@ QWidget* GroupView::makeHeader() {
     renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal,
                                     {secondary}, QStringLiteral("Rename group"), row);
     connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
+    openAllButton =
+        new SymbolButton(QStringLiteral("arrow.up.forward.app"), controlPoints, QFont::Normal,
+                         {secondary}, QStringLiteral("Open All Apps"), row);
+    connect(openAllButton, &QAbstractButton::clicked, this,
+            [this] { PanelController::shared().openAll(shown); });
     deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal,
                                     {secondary}, QStringLiteral("Delete group"), row);
     connect(deleteButton, &QAbstractButton::clicked, this,
@@ -109,6 +114,7 @@ QWidget* GroupView::makeHeader() {
     line->addWidget(field, 1);
     line->addWidget(saveButton);
     line->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line->addWidget(openAllButton);
     line->addWidget(deleteButton);
     column->addWidget(row);
 
@@ -293,6 +299,7 @@ void GroupView::showEditing(bool on) {
     isEditing = on;
     nameLabel->setVisible(!on);
     renameButton->setVisible(!on);
+    openAllButton->setVisible(!on);
     deleteButton->setVisible(!on);
     field->setVisible(on);
     saveButton->setVisible(on);

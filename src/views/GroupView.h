@@ -84,6 +84,7 @@ class GroupView : public AppDropView {
     QVBoxLayout* stack;
     ElidedLabel* nameLabel;
     SymbolButton* renameButton;
+    SymbolButton* openAllButton;
     SymbolButton* deleteButton;
     QLineEdit* field;
     QPushButton* saveButton;
