@@ -122,8 +122,11 @@ void PanelController::refit() {
         return;
     if (!dockGeometry)
         dockGeometry = Store::shared().dock().geometry();
-    const Rect frame = PanelPlacement::frame(
-        Size{double(fitting.width()), double(fitting.height())}, anchorPoint, *dockGeometry);
+    // Content taller than the screen has room for gets the room, and its grid scrolls.
+    const double height =
+        std::min(double(fitting.height()), std::floor(PanelPlacement::maxHeight(anchorPoint)));
+    const Rect frame = PanelPlacement::frame(Size{double(fitting.width()), height}, anchorPoint,
+                                             *dockGeometry);
     panel->setGeometry(Screens::toQt(frame).toRect());
 }
 

@@ -6,6 +6,7 @@
 #include "views/AddCell.h"
 #include "views/AppCell.h"
 #include "views/ElidedLabel.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -54,7 +55,9 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     auto* rowsLayout = new QVBoxLayout(grid);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(rowGap);
-    stack->addWidget(grid);
+    // The grid scrolls when the panel has less room than it is tall; the header stays.
+    scroller = new ScrollGrid(grid, padding, this, this);
+    stack->addWidget(scroller);
     hint->setWordWrap(true);
     stack->addWidget(hint);
     addCell = new AddCell(
@@ -208,6 +211,7 @@ void GroupView::updateGrid() {
     // The grid takes its new height now: laid out first in the old height, every row would
     // shift for a moment and the whole grid repaint.
     grid->setFixedHeight(grid->layout()->totalSizeHint().height());
+    scroller->updateGeometry();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
@@ -289,6 +293,10 @@ void GroupView::hideEvent(QHideEvent* event) {
 void GroupView::refreshTiles() {
     for (AppCell* cell : std::as_const(appCells))
         cell->refresh();
+}
+
+void GroupView::scrollToCell(QWidget* cell) {
+    scroller->reveal(cell);
 }
 
 QString GroupView::draft() const {
