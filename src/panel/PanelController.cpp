@@ -125,8 +125,8 @@ void PanelController::refit() {
     // Content taller than the screen has room for gets the room, and its grid scrolls.
     const double height =
         std::min(double(fitting.height()), std::floor(PanelPlacement::maxHeight(anchorPoint)));
-    const Rect frame = PanelPlacement::frame(Size{double(fitting.width()), height}, anchorPoint,
-                                             *dockGeometry);
+    const Rect frame =
+        PanelPlacement::frame(Size{double(fitting.width()), height}, anchorPoint, *dockGeometry);
     panel->setGeometry(Screens::toQt(frame).toRect());
 }
 

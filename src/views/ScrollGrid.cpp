@@ -29,8 +29,8 @@ class ThinBar : public QScrollBar {
     void paintEvent(QPaintEvent*) override {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        const QRect thumb =
-            style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        const QRect thumb = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                    QStyle::SC_ScrollBarSlider, this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor tint = ViewStyle::secondary(palette());
@@ -97,9 +97,8 @@ QSize ScrollGrid::sizeHint() const {
     const QWidget* content = widget();
     if (!content)
         return QScrollArea::sizeHint();
-    const QSize whole = content->sizeHint()
-                            .expandedTo(content->minimumSize())
-                            .boundedTo(content->maximumSize());
+    const QSize whole =
+        content->sizeHint().expandedTo(content->minimumSize()).boundedTo(content->maximumSize());
     return whole;
 }
 
@@ -176,8 +175,7 @@ void ScrollGrid::placeBar() {
     if (!overlay || !host || (this != host && !host->isAncestorOf(this)))
         return;
     const QPoint topRight = mapTo(host, QPoint(width(), 0));
-    overlay->setGeometry(topRight.x() + (gutter - barWidth) / 2, topRight.y(), barWidth,
-                         height());
+    overlay->setGeometry(topRight.x() + (gutter - barWidth) / 2, topRight.y(), barWidth, height());
     const bool needed = verticalScrollBar()->maximum() > 0;
     overlay->setVisible(needed);
     if (needed)

@@ -8,8 +8,6 @@
 
 #include <optional>
 
-
-
 // A grid of tiles that scrolls vertically once the panel has less room than the grid is tall:
 // no frame, the panel's own background, and a thin scroll bar in the view's right padding beside
 // it, so that it never covers a tile and the view keeps its width. Its fitting size is the whole
