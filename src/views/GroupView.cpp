@@ -155,6 +155,9 @@ QList<QWidget*> GroupView::cells() const {
 
 AppCell* GroupView::makeCell(const QString& path) {
     auto* cell = new AppCell(path, shown.id, &icons, grid);
+    // Shown now rather than when the layout gets round to it: until then the grid's height
+    // would leave it out.
+    cell->show();
     connect(cell, &AppCell::dragEnded, this, [this] {
         if (rebuildWaiting)
             updateGrid();

@@ -125,6 +125,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GroupFit,
                                          FitCase{"FiveHundredApps", 500, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(BigPanel, ASmallGroupAfterABigOneTakesItsOwnHeightAgain) {
+    const AppGroup small = makeGroup(manyApps(9));
+    const AppGroup big = makeGroup(manyApps(500));
+    present(PanelState::Mode::group(small.id));
+    const QRect alone = panel.window()->geometry();
+    present(PanelState::Mode::group(big.id));
+    ASSERT_EQ(panel.window()->height(), visible().height() - 16);
+    present(PanelState::Mode::group(small.id));
+    EXPECT_EQ(panel.window()->geometry(), alone);
+    EXPECT_FALSE(groupView().scrollGrid()->bar()->isVisible());
+}
+
 // Scrolling a cell into view from the other end of the grid.
 struct RevealCase {
     const char* name;
