@@ -297,26 +297,28 @@ Layers chevronLeft(const Frame& f) {
     return {outline(lines, w), {}};
 }
 
-// A rounded square with an arrow leaving it at the top right: opening things.
+// A rounded square with an arrow leaving it through its open top right corner: opening things.
 Layers arrowUpForwardApp(const Frame& f) {
     const double w = f.grid.width(f.stroke);
     const QRectF box = strokeBox(pixelBox(f), w);
-    const double radius = std::max(0.0, 0.22 * f.point - w / 2);
-    // The square is open at its top right, where the arrow leaves it.
-    const double open = 0.42 * box.width();
+    // The square leaves the box's top right quarter to the arrow.
+    const double inset = 0.22 * box.width();
+    const QRectF square(box.left(), box.top() + inset, box.width() - inset, box.height() - inset);
+    const double radius = std::max(0.0, 0.2 * f.point - w / 2);
+    const double open = 0.4 * square.width();
     QPainterPath lines;
-    lines.moveTo(box.right() - open, box.top());
-    lines.lineTo(box.left() + radius, box.top());
-    lines.quadTo(box.left(), box.top(), box.left(), box.top() + radius);
-    lines.lineTo(box.left(), box.bottom() - radius);
-    lines.quadTo(box.left(), box.bottom(), box.left() + radius, box.bottom());
-    lines.lineTo(box.right() - radius, box.bottom());
-    lines.quadTo(box.right(), box.bottom(), box.right(), box.bottom() - radius);
-    lines.lineTo(box.right(), box.top() + open);
-    // The arrow, from the middle to the corner, with its head along the two edges.
+    lines.moveTo(square.right() - open, square.top());
+    lines.lineTo(square.left() + radius, square.top());
+    lines.quadTo(square.left(), square.top(), square.left(), square.top() + radius);
+    lines.lineTo(square.left(), square.bottom() - radius);
+    lines.quadTo(square.left(), square.bottom(), square.left() + radius, square.bottom());
+    lines.lineTo(square.right() - radius, square.bottom());
+    lines.quadTo(square.right(), square.bottom(), square.right(), square.bottom() - radius);
+    lines.lineTo(square.right(), square.top() + open);
+    // The arrow, from the square's middle to the box's corner, its head along the box's edges.
     const QPointF tip = box.topRight();
-    const double head = 0.34 * box.width();
-    lines.moveTo(box.center());
+    const double head = 0.36 * box.width();
+    lines.moveTo(square.center());
     lines.lineTo(tip);
     lines.moveTo(tip.x() - head, tip.y());
     lines.lineTo(tip);
