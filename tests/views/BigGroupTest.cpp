@@ -291,6 +291,9 @@ TEST_F(BigPanel, AFromDockPickerOfManyAppsScrollsAndKeepsItsButtons) {
     ASSERT_FALSE(wholeInView(scroll, last));
     scroll.reveal(last);
     EXPECT_TRUE(wholeInView(scroll, last));
+    // For a person to look at.
+    QDir().mkpath(QStringLiteral(CORVELLA_PICTURES));
+    panel.window()->grab().save(QStringLiteral(CORVELLA_PICTURES "/big-from-dock-end.png"));
 }
 
 } // namespace
