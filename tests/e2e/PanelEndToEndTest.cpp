@@ -81,6 +81,31 @@ TEST_F(PanelEndToEnd, AFiveHundredAppGroupOpensInsideTheScreenAndScrolls) {
     const QRect grid(shown->x() + 14, shown->y() + 60, shown->width() - 28, shown->height() - 80);
     EXPECT_EQ(top.copy(header), end.copy(header));
     EXPECT_NE(top.copy(grid), end.copy(grid));
+
+    // A tile dragged up to the top of the tiles and held there scrolls them back up.
+    const QPoint from(shown->x() + 14 + 39, shown->y() + 400);
+    const QPoint edge(from.x(), shown->y() + 14 + 22 + 10 + 8);
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int y = from.y() - 10; y > edge.y(); y -= 30)
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(y),
+                 QStringLiteral("sleep"), QStringLiteral("0.05")});
+    xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+             QStringLiteral("sleep"), QStringLiteral("1")});
+    const QImage dragged = windows->grab();
+    dragged.save(QStringLiteral(CORVELLA_PICTURES "/big-group-drag-up.png"));
+    // Let go outside the tiles' drop targets, over the header: nothing moves.
+    xdotool({QStringLiteral("mousemove"), QString::number(shown->x() + 200),
+             QString::number(shown->y() + 20), QStringLiteral("sleep"), QStringLiteral("0.2"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    // The tile's picture follows the pointer over the header's left end.
+    const QRect controls = header.adjusted(header.width() / 2, 0, 0, 0);
+    EXPECT_EQ(end.copy(controls), dragged.copy(controls));
+    EXPECT_NE(end.copy(grid), dragged.copy(grid));
+    QThread::msleep(300);
+    const QByteArray stored = readAll(groupsFile());
+    EXPECT_LT(stored.indexOf("App 475.app"), stored.indexOf("App 476.app"));
+    EXPECT_LT(stored.indexOf("App 476.app"), stored.indexOf("App 477.app"));
 }
 
 TEST_F(PanelEndToEnd, AGroupsLauncherShowsThePanelAtThePointer) {
