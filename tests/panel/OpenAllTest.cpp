@@ -102,6 +102,8 @@ TEST_P(OpenAll, OpensThePresentAppsInOrderOnceAndBeepsOnceForTheMissing) {
     EXPECT_EQ(recordedStarts(starts, int(c.started.size())), c.started);
     EXPECT_EQ(bells.count(), c.bells);
     EXPECT_EQ(panel.isShown(), c.panelStays);
+    // A close for the toggle is only recorded for a click elsewhere.
+    EXPECT_FALSE(panel.justClosed(QStringLiteral("g:") + group.id));
     panel.close(false);
 }
 
