@@ -196,6 +196,7 @@ QMenu* StatusMenu::groupMenu(const AppGroup& group, bool docked) {
     QMenu* commands = entry.commands.get();
     commands->clear();
     action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
+    action(commands, QStringLiteral("Open All Apps"), &StatusMenu::openAllApps, group.id);
     if (docked)
         heading(commands, QStringLiteral("In the Dock"));
     else
@@ -384,6 +385,11 @@ void StatusMenu::openGroup(const QString& id) {
     PanelController& panel = PanelController::shared();
     panel.state().setMode(PanelState::Mode::group(id));
     panel.present(dockCentre());
+}
+
+void StatusMenu::openAllApps(const QString& id) {
+    if (const std::optional<AppGroup> group = Store::shared().group(id))
+        PanelController::shared().openAll(*group);
 }
 
 void StatusMenu::putInDock(const QString& id) {

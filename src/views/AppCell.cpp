@@ -115,6 +115,8 @@ std::optional<QString> AppCell::pathFromPayload(const QString& text) {
 QMenu* AppCell::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, this, &AppCell::launch);
+    connect(menu->addAction(QStringLiteral("Open All Apps")), &QAction::triggered, this,
+            &AppCell::openAll);
     connect(menu->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
             &AppCell::reveal);
     menu->addSeparator();
@@ -269,6 +271,12 @@ void AppCell::dropEvent(QDropEvent* event) {
 
 void AppCell::launch() {
     PanelController::shared().launch(appPath);
+}
+
+void AppCell::openAll() {
+    // The group as the store holds it now, not as the tile was made.
+    if (const std::optional<AppGroup> group = Store::shared().group(groupID))
+        PanelController::shared().openAll(*group);
 }
 
 void AppCell::remove() {

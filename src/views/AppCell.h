@@ -77,6 +77,7 @@ class AppCell : public QWidget {
     void setHover(bool on);
     void showMarker(bool on);
     void launch();
+    void openAll();
     void remove();
     void reveal();
     void startDrag();

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "views/DockPickCell.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -177,6 +178,7 @@ void FromDockView::showEvent(QShowEvent* event) {
 
 void FromDockView::rebuild() {
     tiles.clear();
+    scroller = nullptr;
     delete body;
     body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -188,7 +190,9 @@ void FromDockView::rebuild() {
         layout->addWidget(
             line(QStringLiteral("Click the apps to put in ") + target.name + QLatin1Char('.'), 11,
                  body));
-        layout->addWidget(makeGrid(), 0, Qt::AlignLeft);
+        // A Dock with more apps than the panel has room for scrolls; the rest stays.
+        scroller = new ScrollGrid(makeGrid(), kPadding, this, body);
+        layout->addWidget(scroller);
     }
     stack->insertWidget(1, body);
     body->show();
@@ -215,6 +219,8 @@ QWidget* FromDockView::makeGrid() {
         tilesRow->addStretch();
         layout->addLayout(tilesRow);
     }
+    // Its own height whatever room the panel has, so that a short panel scrolls it.
+    grid->setFixedHeight(layout->totalSizeHint().height());
     return grid;
 }
 

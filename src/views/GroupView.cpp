@@ -6,6 +6,7 @@
 #include "views/AddCell.h"
 #include "views/AppCell.h"
 #include "views/ElidedLabel.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -54,7 +55,9 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     auto* rowsLayout = new QVBoxLayout(grid);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(rowGap);
-    stack->addWidget(grid);
+    // The grid scrolls when the panel has less room than it is tall; the header stays.
+    scroller = new ScrollGrid(grid, padding, this, this);
+    stack->addWidget(scroller);
     hint->setWordWrap(true);
     stack->addWidget(hint);
     addCell = new AddCell(
@@ -85,6 +88,10 @@ QWidget* GroupView::makeHeader() {
     renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal, {},
                                     QStringLiteral("Rename group"), row);
     connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
+    openAllButton = new SymbolButton(QStringLiteral("arrow.up.forward.app"), controlPoints,
+                                     QFont::Normal, {}, QStringLiteral("Open All Apps"), row);
+    connect(openAllButton, &QAbstractButton::clicked, this,
+            [this] { PanelController::shared().openAll(shown); });
     deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal, {},
                                     QStringLiteral("Delete group"), row);
     connect(deleteButton, &QAbstractButton::clicked, this,
@@ -109,6 +116,7 @@ QWidget* GroupView::makeHeader() {
     line->addWidget(field, 1);
     line->addWidget(saveButton);
     line->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line->addWidget(openAllButton);
     line->addWidget(deleteButton);
     column->addWidget(row);
 
@@ -146,6 +154,9 @@ QList<QWidget*> GroupView::cells() const {
 
 AppCell* GroupView::makeCell(const QString& path) {
     auto* cell = new AppCell(path, shown.id, &icons, grid);
+    // Shown now rather than when the layout gets round to it: until then the grid's height
+    // would leave it out.
+    cell->show();
     connect(cell, &AppCell::dragEnded, this, [this] {
         if (rebuildWaiting)
             updateGrid();
@@ -202,6 +213,7 @@ void GroupView::updateGrid() {
     // The grid takes its new height now: laid out first in the old height, every row would
     // shift for a moment and the whole grid repaint.
     grid->setFixedHeight(grid->layout()->totalSizeHint().height());
+    scroller->updateGeometry();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
@@ -285,6 +297,10 @@ void GroupView::refreshTiles() {
         cell->refresh();
 }
 
+void GroupView::scrollToCell(QWidget* cell) {
+    scroller->reveal(cell);
+}
+
 QString GroupView::draft() const {
     return field->text();
 }
@@ -293,6 +309,7 @@ void GroupView::showEditing(bool on) {
     isEditing = on;
     nameLabel->setVisible(!on);
     renameButton->setVisible(!on);
+    openAllButton->setVisible(!on);
     deleteButton->setVisible(!on);
     field->setVisible(on);
     saveButton->setVisible(on);

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ScrollGrid;
 class SymbolButton;
 
 // What the panel shows for one group: its name with rename and delete controls, its apps as a
@@ -61,6 +62,10 @@ class GroupView : public AppDropView {
     QLineEdit* nameField() const { return field; }
     // The cell widgets in grid order, rows first.
     QList<QWidget*> cells() const;
+    // Scrolls the grid as little as needed to show the cell whole (a cell taking the keyboard
+    // focus is shown so by the grid itself).
+    void scrollToCell(QWidget* cell);
+    ScrollGrid* scrollGrid() const { return scroller; }
 
   protected:
     void appsDropped(const QStringList& paths) override;
@@ -84,11 +89,13 @@ class GroupView : public AppDropView {
     QVBoxLayout* stack;
     ElidedLabel* nameLabel;
     SymbolButton* renameButton;
+    SymbolButton* openAllButton;
     SymbolButton* deleteButton;
     QLineEdit* field;
     QPushButton* saveButton;
     QLabel* errorLabel;
     QWidget* grid;
+    ScrollGrid* scroller;
     QLabel* hint;
     AddCell* addCell;
     AddCell* fromDockCell;

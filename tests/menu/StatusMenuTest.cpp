@@ -197,12 +197,14 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
         QStringList({QStringLiteral("Groups (off)"),
                      QStringLiteral("Docked"),
                      QStringLiteral("  Open"),
+                     QStringLiteral("  Open All Apps"),
                      QStringLiteral("  In the Dock (off)"),
                      QStringLiteral("  Show in Finder"),
                      QStringLiteral("  —"),
                      QStringLiteral("  Delete Group\u2026"),
                      QStringLiteral("Loose"),
                      QStringLiteral("  Open"),
+                     QStringLiteral("  Open All Apps"),
                      QStringLiteral("  Put Back in the Dock"),
                      QStringLiteral("  Show in Finder"),
                      QStringLiteral("  —"),
@@ -487,6 +489,21 @@ TEST_F(StatusMenuTest, DeleteAsksFirstAndDeletesOnConfirmation) {
     });
     choose(menu, QStringLiteral("Doomed > Delete Group\u2026"));
     EXPECT_FALSE(Store::shared().group(group.id));
+}
+
+TEST_F(StatusMenuTest, OpenAllAppsStartsTheGroupsAppsInItsOrder) {
+    const QString apps = home().file(QStringLiteral("Apps"));
+    const QString starts = home().file(QStringLiteral("menu-starts"));
+    const AppGroup group = Store::shared().create(
+        QStringLiteral("Morning"), {makeRecordingApp(apps, QStringLiteral("Mail"), starts),
+                                    makeRecordingApp(apps, QStringLiteral("Calendar"), starts),
+                                    makeRecordingApp(apps, QStringLiteral("Notes"), starts)});
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Morning > Open All Apps"));
+    EXPECT_EQ(
+        recordedStarts(starts, 3),
+        QStringList({QStringLiteral("Mail"), QStringLiteral("Calendar"), QStringLiteral("Notes")}));
+    Store::shared().deleteGroup(group.id);
 }
 
 // Many groups: the menu written straight into the groups file, which the store follows.
