@@ -250,6 +250,17 @@ class MapEvents {
 
     QSize size(xcb_window_t window) { return frame(window).size(); }
 
+    // Polls until the window has that size; false when it does not get it in time.
+    bool waitForSize(xcb_window_t window, QSize wanted) {
+        for (const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+             Clock::now() < deadline;) {
+            if (size(window) == wanted)
+                return true;
+            QThread::usleep(200);
+        }
+        return false;
+    }
+
     // A top-level window's frame in X's coordinates (an override-redirect window is the root's
     // child, so its position is on the screen).
     QRect frame(xcb_window_t window) {
@@ -702,6 +713,84 @@ void BM_PanelShowAgainstFloor(benchmark::State& state) {
     state.counters["panel_h"] = panelSize.height();
 }
 BENCHMARK(BM_PanelShowAgainstFloor)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// A group's launcher started until its panel is mapped and has its group's size, for a group of
+// 500 apps beside one of 9, alternating in the same iterations (so each show switches the panel
+// to the other group): the big group's grid scrolls inside a panel as tall as the screen has room
+// for. Reports "nine_ms", "big_ms" and their "ratio" (big over nine), medians.
+void BM_BigGroupPanelAgainstNine(benchmark::State& state) {
+    Session session;
+    if (!session.ready()) {
+        state.SkipWithError("no private X server");
+        return;
+    }
+    QStringList apps;
+    for (int number = 1; number <= 500; ++number)
+        apps.append(session.makeApp(QStringLiteral("App %1").arg(number, 3, 10, QLatin1Char('0')),
+                                    number % 3));
+    if (!session.create(QStringLiteral("Nine"), apps.mid(0, 9)) ||
+        !session.create(QStringLiteral("Big"), apps) || !session.start()) {
+        state.SkipWithError("could not create the groups or start the program");
+        return;
+    }
+    const auto launcherOf = [&](const QString& name) {
+        return local(session.file(QStringLiteral("Applications/Corvella/Groups/") + name +
+                                  QStringLiteral(".app/Contents/MacOS/CorvellaLauncher")));
+    };
+    const std::string nine = launcherOf(QStringLiteral("Nine"));
+    const std::string big = launcherOf(QStringLiteral("Big"));
+    session.xdotool({"mousemove", std::to_string(kPointerX), std::to_string(kPointerY)});
+    xcb_window_t window = 0;
+    // The panel is mapped at the size it had and then takes the new group's; each measurement
+    // ends once it has the size the group's panel settles at.
+    std::map<std::string, QSize> settled;
+    const auto panel = [&](const std::string& launcher) {
+        pid_t started = -1;
+        const auto start = Clock::now();
+        const double mapped = timeToMap(session, {launcher}, session.programPid(), window, started);
+        bool sized = false;
+        if (mapped >= 0 && !settled.count(launcher)) {
+            QThread::msleep(500);
+            settled[launcher] = session.x().size(window);
+            sized = true;
+        } else if (mapped >= 0) {
+            sized = session.x().waitForSize(window, settled[launcher]);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const bool closed = sized && session.closePanel(window);
+        return finish(started) == 0 && closed ? seconds : -1;
+    };
+    // Each group once first, unmeasured: it gives the size each panel settles at, and the first
+    // show of a group reads its icons.
+    if (panel(nine) < 0 || panel(big) < 0) {
+        state.SkipWithError("a launcher did not show its panel");
+        return;
+    }
+    std::vector<double> nineTimes;
+    std::vector<double> bigTimes;
+    for (auto _ : state) {
+        const double nineSeconds = panel(nine);
+        const double bigSeconds = panel(big);
+        if (nineSeconds < 0 || bigSeconds < 0) {
+            state.SkipWithError("a panel was not shown and closed");
+            return;
+        }
+        state.SetIterationTime(bigSeconds);
+        nineTimes.push_back(nineSeconds);
+        bigTimes.push_back(bigSeconds);
+    }
+    const double nineMedian = median(nineTimes);
+    const double bigMedian = median(bigTimes);
+    state.counters["nine_ms"] = nineMedian * 1000;
+    state.counters["big_ms"] = bigMedian * 1000;
+    state.counters["ratio"] = bigMedian / nineMedian;
+    state.counters["escape_misses"] = session.escapeMisses;
+    state.counters["big_panel_h"] = settled[big].height();
+}
+BENCHMARK(BM_BigGroupPanelAgainstNine)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // A click on a group's icon in a dock until the panel is mapped, once an iteration, beside the
 // floor of the benchmark above measured in the same iterations, as "<name>_ms", "floor_ms" and

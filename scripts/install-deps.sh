@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     psmisc icnsutils xvfb xauth x11-xserver-utils x11-utils xdotool dbus trayer openbox
     python3 python3-pil libxcb-xtest0-dev procps xterm
-    dconf-service
+    dconf-service at-spi2-core
     libopenjp2-7-dev libopenjp2-tools libpng-dev
     plank dconf-cli dconf-gsettings-backend gnome-shell-common
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and renders the pictures of the panel in docs/ at twice the size in pixels: the
-# "Everyday" group, the empty "Video Tools" group, the new-group form and the From-Dock picker.
+# "Everyday" group, the empty "Video Tools" group, the new-group form and the From-Dock picker,
+# each in the light and the dark appearance.
 # Sample bundles of the system's own apps (with icons of their own) are put into
 # /System/Applications and /Applications of a private mount namespace, and the program runs in a
 # throw-away home, so nothing of this machine's or of the user's is touched.
@@ -25,6 +26,9 @@ if [ "${CORVELLA_PRIVATE_APP_FOLDERS:-}" != 1 ]; then
 fi
 build/tests/selftest/make_system_apps
 for mode in group empty new dock; do
-    build/Corvella.app/Contents/MacOS/Corvella --snapshot "docs/snapshot-$mode.png" --mode "$mode"
+    build/Corvella.app/Contents/MacOS/Corvella --snapshot "docs/snapshot-$mode.png" --mode "$mode" \
+        --appearance light
+    build/Corvella.app/Contents/MacOS/Corvella --snapshot "docs/snapshot-$mode-dark.png" \
+        --mode "$mode" --appearance dark
 done
 '

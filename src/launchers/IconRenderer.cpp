@@ -338,17 +338,23 @@ QImage appIcon(int px) {
 }
 
 QImage plusIcon(int px) {
+    return plusIconFor(Appearance::Scheme::Light, px);
+}
+
+QImage plusIconFor(Appearance::Scheme scheme, int px) {
+    const bool dark = scheme == Appearance::Scheme::Dark;
     QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
     const double s = px;
-    drawTile(painter, s, frostTop, frostBottom);
+    drawTile(painter, s, dark ? darkFrostTop : frostTop, dark ? darkFrostBottom : frostBottom);
 
     const TileGeometry tile(s);
     const double length = 0.44 * tile.w;
     const double thickness = 0.085 * tile.w;
     const QPointF centre = tile.rect().center();
-    const QColor grey = QColor::fromRgbF(0.36f, 0.36f, 0.36f);
+    const QColor grey =
+        dark ? QColor::fromRgbF(0.88f, 0.88f, 0.88f) : QColor::fromRgbF(0.36f, 0.36f, 0.36f);
     painter.fillPath(roundedSquare(QRectF(centre.x() - length / 2, centre.y() - thickness / 2,
                                           length, thickness),
                                    thickness / 2),
@@ -360,28 +366,34 @@ QImage plusIcon(int px) {
     return finish(painter, surface);
 }
 
-QImage groupIcon(const QStringList& apps, int px) {
+QImage groupIcon(const QStringList& apps, int px, Appearance::Scheme scheme) {
     const int iconPx = appIconPixels(apps.size(), px);
     QList<QImage> shown;
     for (const QString& app : apps.first(std::min(apps.size(), shownApps)))
         shown.append(FileIcons::bestRepresentation(app, iconPx));
-    return groupIcon(apps.size(), shown, groupTile(px));
+    return groupIcon(apps.size(), shown, groupTile(px, scheme), scheme);
 }
 
 int appIconPixels(qsizetype appCount, int px) {
     return static_cast<int>(std::ceil(GroupLayout(appCount, px).iconRect(0).width()));
 }
 
-QImage groupTile(int px) {
+QImage groupTile(int px, Appearance::Scheme scheme) {
+    const bool dark = scheme == Appearance::Scheme::Dark;
     QImage surface = workSurface(px);
     QPainter painter;
     beginDrawing(painter, surface);
-    drawTile(painter, px, frostTop, frostBottom);
+    drawTile(painter, px, dark ? darkFrostTop : frostTop, dark ? darkFrostBottom : frostBottom);
     painter.end();
     return surface;
 }
 
-QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile) {
+QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile,
+                 Appearance::Scheme scheme) {
+    // Faint placeholders: a shade of black on the light frost, of white on the dark one.
+    const QColor placeholder = scheme == Appearance::Scheme::Dark
+                                   ? QColor::fromRgbF(1, 1, 1, 0.12f)
+                                   : QColor::fromRgbF(0, 0, 0, 0.08f);
     // Painting detaches the copy; the tile itself stays as it is for other threads.
     QImage surface = tile;
     QPainter painter;
@@ -391,8 +403,7 @@ QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& t
         if (i < appCount)
             drawImage(painter, layout.iconRect(i), shown.value(i));
         else if (appCount == 0)
-            painter.fillPath(roundedSquare(layout.slot(i), 0.22 * layout.cell),
-                             QColor::fromRgbF(0, 0, 0, 0.08f));
+            painter.fillPath(roundedSquare(layout.slot(i), 0.22 * layout.cell), placeholder);
     }
     return finish(painter, surface);
 }

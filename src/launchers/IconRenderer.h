@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Appearance.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +21,10 @@ inline constexpr std::array<int, 7> sizes{16, 32, 64, 128, 256, 512, 1024};
 
 inline const QColor frostTop = QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.8f);
 inline const QColor frostBottom = QColor::fromRgbF(0.86f, 0.86f, 0.86f, 0.8f);
+// The frost's counterparts for icons shown in the dark appearance (the menu's and the panel's;
+// icon files stay light, for any Dock).
+inline const QColor darkFrostTop = QColor::fromRgbF(0.34f, 0.34f, 0.34f, 0.8f);
+inline const QColor darkFrostBottom = QColor::fromRgbF(0.20f, 0.20f, 0.20f, 0.8f);
 
 using ImageMaker = std::function<QImage(int px)>;
 
@@ -38,19 +44,24 @@ void drawTile(QPainter& painter, double s, const QColor& top, const QColor& bott
 QImage appIcon(int px);
 // The icon of the new-group launcher.
 QImage plusIcon(int px);
-// A group's icon: the frosted tile with up to nine of the apps' icons, in the given order.
-QImage groupIcon(const QStringList& apps, int px);
+// The same in an appearance: on the dark frost its bars are light.
+QImage plusIconFor(Appearance::Scheme scheme, int px);
+// A group's icon: the frosted tile with up to nine of the apps' icons, in the given order; the
+// dark frost, and lighter placeholders, for the dark appearance.
+QImage groupIcon(const QStringList& apps, int px,
+                 Appearance::Scheme scheme = Appearance::Scheme::Light);
 
 // How many of a group's apps its icon shows (the first ones).
 inline constexpr qsizetype shownApps = 9;
 // The size each shown app's icon is read for in the icon of px pixels of a group of appCount apps.
 int appIconPixels(qsizetype appCount, int px);
 // The frosted tile alone, which every group icon of px pixels starts from.
-QImage groupTile(int px);
+QImage groupTile(int px, Appearance::Scheme scheme = Appearance::Scheme::Light);
 // groupIcon from what it reads, for drawing many: `tile` is groupTile of the icon's size and
 // `shown` the icons of the group's first shownApps apps, as FileIcons::bestRepresentation gives
 // them for appIconPixels. Uses no icon service, so it may run on any thread.
-QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile);
+QImage groupIcon(qsizetype appCount, const QList<QImage>& shown, const QImage& tile,
+                 Appearance::Scheme scheme = Appearance::Scheme::Light);
 
 // Writes one PNG-compressed image per size, calling make on this thread in the order of sizes,
 // and replaces the file only once it is complete. Returns those elements, one PNG file per size

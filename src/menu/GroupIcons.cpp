@@ -10,10 +10,12 @@
 
 void GroupIcons::begin(const QList<AppGroup>& groups, int px, qreal ratio) {
     seen.clear();
-    if (px != drawnPx || ratio != drawnRatio) {
+    const Appearance::Scheme scheme = Appearance::shared().scheme();
+    if (px != drawnPx || ratio != drawnRatio || scheme != drawnScheme) {
         icons.clear();
         drawnPx = px;
         drawnRatio = ratio;
+        drawnScheme = scheme;
         return;
     }
     QSet<QString> current;
@@ -42,8 +44,8 @@ QIcon GroupIcons::icon(const AppGroup& group) {
     const auto kept = icons.constFind(group.id);
     if (kept != icons.constEnd() && kept->apps == group.apps && kept->stamps == stamps)
         return kept->icon;
-    QPixmap pixmap =
-        QPixmap::fromImage(IconRenderer::groupIcon(group.apps, qCeil(drawnPx * drawnRatio)));
+    QPixmap pixmap = QPixmap::fromImage(
+        IconRenderer::groupIcon(group.apps, qCeil(drawnPx * drawnRatio), drawnScheme));
     pixmap.setDevicePixelRatio(drawnRatio);
     const QIcon drawn(pixmap);
     icons.insert(group.id, Drawn{group.apps, std::move(stamps), drawn});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppGroup.h"
+#include "platform/Appearance.h"
 #include "platform/FileStamp.h"
 
 #include <QHash>
@@ -11,12 +12,13 @@
 
 // The groups' icons as the menu shows them, each drawn at the menu's icon size when first asked
 // for and drawn again only when the group's apps, or a file its apps' icons are read from,
-// changed. Holds the icons of the current groups and no others.
+// changed, or the desktop's appearance switched between light and dark. Holds the icons of the
+// current groups and no others.
 class GroupIcons {
   public:
     // Starts an opening of the menu with these groups, for icons of `px` points at `ratio` device
     // pixels a point: icons of other groups are dropped, and apps' files are looked at afresh
-    // (each once until the next opening).
+    // (each once until the next opening). Icons are drawn in the appearance of this moment.
     void begin(const QList<AppGroup>& groups, int px, qreal ratio);
     // The group's icon, drawn now unless the one kept is still current.
     QIcon icon(const AppGroup& group);
@@ -37,4 +39,5 @@ class GroupIcons {
     QHash<QString, QList<FileStamp>> seen;
     int drawnPx = 0;
     qreal drawnRatio = 0;
+    Appearance::Scheme drawnScheme = Appearance::Scheme::Light;
 };

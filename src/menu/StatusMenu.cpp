@@ -12,12 +12,14 @@
 #include "model/NameMark.h"
 #include "model/Paths.h"
 #include "panel/PanelController.h"
+#include "platform/Appearance.h"
 #include "platform/Dialogs.h"
 #include "platform/LoginItem.h"
 #include "platform/Screens.h"
 #include "platform/SystemSymbols.h"
 #include "platform/Workspace.h"
 #include "store/Store.h"
+#include "views/ViewStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,9 +75,9 @@ QStyle* menuStyle() {
     return style;
 }
 
-// The status item's symbol in the colour of the menu's text, sharp at 1× and 2×.
+// The status item's symbol in the text colour of the desktop's appearance, sharp at 1× and 2×.
 QIcon symbolIcon(const QString& name) {
-    const QColor tint = QApplication::palette().color(QPalette::WindowText);
+    const QColor tint = ViewStyle::primary(ViewStyle::palette(Appearance::shared().scheme()));
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
         icon.addPixmap(SystemSymbols::pixmap(name, 16, QFont::Normal, {tint}, ratio));
@@ -112,6 +114,9 @@ StatusMenu::StatusMenu(std::unique_ptr<UpdateCheck> updateCheck, QObject* parent
                     trayMenu->popup(QCursor::pos());
             });
     trayItem->show();
+    // The groups' icons follow at the next opening.
+    connect(&Appearance::shared(), &Appearance::changed, this,
+            [this] { trayItem->setIcon(symbolIcon(shownSymbol)); });
     connect(check.get(), &UpdateCheck::updateFound, this, &StatusMenu::updateFound);
     check->start();
     // The groups' entries and icons are made once the program is first idle, so that even the
@@ -191,6 +196,7 @@ QMenu* StatusMenu::groupMenu(const AppGroup& group, bool docked) {
     QMenu* commands = entry.commands.get();
     commands->clear();
     action(commands, QStringLiteral("Open"), &StatusMenu::openGroup, group.id);
+    action(commands, QStringLiteral("Open All Apps"), &StatusMenu::openAllApps, group.id);
     if (docked)
         heading(commands, QStringLiteral("In the Dock"));
     else
@@ -379,6 +385,11 @@ void StatusMenu::openGroup(const QString& id) {
     PanelController& panel = PanelController::shared();
     panel.state().setMode(PanelState::Mode::group(id));
     panel.present(dockCentre());
+}
+
+void StatusMenu::openAllApps(const QString& id) {
+    if (const std::optional<AppGroup> group = Store::shared().group(id))
+        PanelController::shared().openAll(*group);
 }
 
 void StatusMenu::putInDock(const QString& id) {

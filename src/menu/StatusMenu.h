@@ -56,6 +56,7 @@ class StatusMenu : public QObject {
     static bool isVersion(const QString& candidate, const QString& reference);
 
     void openGroup(const QString& id);
+    void openAllApps(const QString& id);
     void putInDock(const QString& id);
     void revealGroup(const QString& id);
     void deleteGroup(const QString& id);

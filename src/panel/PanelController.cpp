@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -121,8 +122,11 @@ void PanelController::refit() {
         return;
     if (!dockGeometry)
         dockGeometry = Store::shared().dock().geometry();
-    const Rect frame = PanelPlacement::frame(
-        Size{double(fitting.width()), double(fitting.height())}, anchorPoint, *dockGeometry);
+    // Content taller than the screen has room for gets the room, and its grid scrolls.
+    const double height =
+        std::min(double(fitting.height()), std::floor(PanelPlacement::maxHeight(anchorPoint)));
+    const Rect frame =
+        PanelPlacement::frame(Size{double(fitting.width()), height}, anchorPoint, *dockGeometry);
     panel->setGeometry(Screens::toQt(frame).toRect());
 }
 
@@ -218,6 +222,38 @@ void PanelController::launch(const QString& path) {
     if (const auto error = Apps::open(app)) {
         Workspace::activateProgram();
         Dialogs::showError(*error);
+    }
+}
+
+void PanelController::openAll(const AppGroup& group) {
+    QList<App> present;
+    bool anyMissing = false;
+    QSet<QString> seen;
+    for (const QString& path : group.apps) {
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        const App app = App::fromStoredPath(path);
+        if (Apps::isMissing(app))
+            anyMissing = true;
+        else
+            present.append(app);
+    }
+    // One beep for all the missing apps; a group with nothing to open beeps too.
+    if (anyMissing || present.isEmpty())
+        Dialogs::beep();
+    if (present.isEmpty())
+        return;
+    close(false);
+    // One alert for all the apps that failed, so a run of failures is not a run of dialogs.
+    QStringList errors;
+    for (const App& app : std::as_const(present)) {
+        if (const auto error = Apps::open(app))
+            errors.append(*error);
+    }
+    if (!errors.isEmpty()) {
+        Workspace::activateProgram();
+        Dialogs::showError(errors.join(u'\n'));
     }
 }
 

@@ -58,6 +58,10 @@ class PanelController : public QObject {
 
     // Opens the app and closes the panel; an app no longer there beeps and keeps it open.
     void launch(const QString& path);
+    // Opens every app of the group that is there, in the group's order, each path once, and
+    // closes the panel; the missing ones are skipped with one beep for all. A group with no app
+    // there beeps and keeps the panel open.
+    void openAll(const AppGroup& group);
     void chooseApps(const QString& groupID);
     void chooseAppsForPrefill();
     void confirmDelete(const AppGroup& group);

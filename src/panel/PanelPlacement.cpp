@@ -1,6 +1,7 @@
 #include "panel/PanelPlacement.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -36,28 +37,49 @@ Side nearestSide(const Rect& screen, Point point) {
         ->second;
 }
 
+// The screen whose frame holds the anchor, else the main one, else the first; `screens` is not
+// empty.
+const Screens::Screen& screenFor(Point anchor, const QList<Screens::Screen>& screens,
+                                 int mainScreen) {
+    const auto found = std::find_if(screens.begin(), screens.end(), [&](const auto& screen) {
+        return screen.frame.containsPointer(anchor);
+    });
+    return found != screens.end()
+               ? *found
+               : screens[mainScreen >= 0 && mainScreen < screens.size() ? mainScreen : 0];
+}
+
+int mainIndex(const QList<Screens::Screen>& screens) {
+    const auto main = Screens::main();
+    return main ? static_cast<int>(screens.indexOf(*main)) : -1;
+}
+
 } // namespace
 
 namespace PanelPlacement {
 
 Rect frame(Size size, Point anchor, const DockGeometry& dock) {
     const QList<Screens::Screen> screens = Screens::all();
-    const auto main = Screens::main();
-    const int mainIndex = main ? static_cast<int>(screens.indexOf(*main)) : -1;
-    return frame(size, anchor, screens, mainIndex, dock);
+    return frame(size, anchor, screens, mainIndex(screens), dock);
+}
+
+double maxHeight(Point anchor) {
+    const QList<Screens::Screen> screens = Screens::all();
+    return maxHeight(anchor, screens, mainIndex(screens));
+}
+
+double maxHeight(Point anchor, const QList<Screens::Screen>& screens, int mainScreen) {
+    // Without a screen nothing bounds the panel.
+    if (screens.isEmpty())
+        return std::numeric_limits<double>::infinity();
+    return std::max(0.0, screenFor(anchor, screens, mainScreen).visibleFrame.height - 2 * kMargin);
 }
 
 Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int mainScreen,
            const DockGeometry& dock) {
     if (screens.isEmpty())
         return {anchor.x, anchor.y, size.width, size.height};
-    const auto found = std::find_if(screens.begin(), screens.end(), [&](const auto& screen) {
-        return screen.frame.containsPointer(anchor);
-    });
-    const Screens::Screen& screen =
-        found != screens.end()
-            ? *found
-            : screens[mainScreen >= 0 && mainScreen < screens.size() ? mainScreen : 0];
+    const Screens::Screen& screen = screenFor(anchor, screens, mainScreen);
     const Rect& F = screen.frame;
     const Rect& V = screen.visibleFrame;
     const double W = size.width;

@@ -18,6 +18,11 @@ using DockGeometry = ::DockGeometry;
 // Reads the screens afresh on every call.
 Rect frame(Size size, Point anchor, const DockGeometry& dock);
 
+// The tallest panel that fits on the screen the panel goes to for that anchor: its visible frame
+// less the margins kept from its edges. Reads the screens afresh on every call.
+double maxHeight(Point anchor);
+double maxHeight(Point anchor, const QList<Screens::Screen>& screens, int mainScreen);
+
 // The computation itself; `mainScreen` indexes `screens` (or is -1 when there is none).
 Rect frame(Size size, Point anchor, const QList<Screens::Screen>& screens, int mainScreen,
            const DockGeometry& dock);

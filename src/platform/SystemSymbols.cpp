@@ -297,6 +297,35 @@ Layers chevronLeft(const Frame& f) {
     return {outline(lines, w), {}};
 }
 
+// A rounded square with an arrow leaving it through its open top right corner: opening things.
+Layers arrowUpForwardApp(const Frame& f) {
+    const double w = f.grid.width(f.stroke);
+    const QRectF box = strokeBox(pixelBox(f), w);
+    // The square leaves the box's top right quarter to the arrow.
+    const double inset = 0.22 * box.width();
+    const QRectF square(box.left(), box.top() + inset, box.width() - inset, box.height() - inset);
+    const double radius = std::max(0.0, 0.2 * f.point - w / 2);
+    const double open = 0.4 * square.width();
+    QPainterPath lines;
+    lines.moveTo(square.right() - open, square.top());
+    lines.lineTo(square.left() + radius, square.top());
+    lines.quadTo(square.left(), square.top(), square.left(), square.top() + radius);
+    lines.lineTo(square.left(), square.bottom() - radius);
+    lines.quadTo(square.left(), square.bottom(), square.left() + radius, square.bottom());
+    lines.lineTo(square.right() - radius, square.bottom());
+    lines.quadTo(square.right(), square.bottom(), square.right(), square.bottom() - radius);
+    lines.lineTo(square.right(), square.top() + open);
+    // The arrow, from the square's middle to the box's corner, its head along the box's edges.
+    const QPointF tip = box.topRight();
+    const double head = 0.36 * box.width();
+    lines.moveTo(square.center());
+    lines.lineTo(tip);
+    lines.moveTo(tip.x() - head, tip.y());
+    lines.lineTo(tip);
+    lines.lineTo(tip.x(), tip.y() + head);
+    return {outline(lines, w), {}};
+}
+
 // Four rounded squares, outlined or filled.
 Layers squareGrid(const Frame& f, bool filled) {
     const double w = f.grid.width(f.stroke);
@@ -329,7 +358,7 @@ struct Symbol {
     Layers (*shape)(const Frame&);
 };
 
-const std::array<Symbol, 9> kSymbols = {{
+const std::array<Symbol, 10> kSymbols = {{
     {"plus", 0.9, 0.9, plus},
     {"dock.rectangle", 1.2, 0.95, dockRectangle},
     {"pencil", 0.95, 0.95, pencil},
@@ -339,6 +368,7 @@ const std::array<Symbol, 9> kSymbols = {{
     {"checkmark.circle.fill", 1.0, 1.0, checkmarkCircleFill},
     {"square.grid.2x2", 1.0, 1.0, [](const Frame& f) { return squareGrid(f, false); }},
     {"square.grid.2x2.fill", 1.0, 1.0, [](const Frame& f) { return squareGrid(f, true); }},
+    {"arrow.up.forward.app", 0.95, 0.95, arrowUpForwardApp},
 }};
 
 const Symbol* find(const QString& name) {

@@ -99,7 +99,9 @@ Staged stage(const QString& mode) {
     return {std::move(window), root, fitting};
 }
 
-bool run(const QString& out, const QString& mode) {
+bool run(const QString& out, const QString& mode, std::optional<Appearance::Scheme> appearance) {
+    if (appearance)
+        Appearance::shared().setOverride(appearance);
     const Staged staged = stage(mode);
     PanelRoot* root = staged.root;
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Appearance.h"
+
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class PanelRoot;
 
@@ -26,8 +29,10 @@ struct Staged {
 // Saving, launcher writes and Dock changes stay off for the rest of the process.
 Staged stage(const QString& mode);
 
-// Renders `mode` at the screen's pixel ratio into the PNG file `out` and prints
-// "Wrote <out> <W>x<H>" with the size in points; on a failed write prints the system's reason.
-bool run(const QString& out, const QString& mode);
+// Renders `mode` at the screen's pixel ratio into the PNG file `out`, in `appearance` or else the
+// desktop's, and prints "Wrote <out> <W>x<H>" with the size in points; on a failed write prints
+// the system's reason.
+bool run(const QString& out, const QString& mode,
+         std::optional<Appearance::Scheme> appearance = std::nullopt);
 
 } // namespace Snapshot

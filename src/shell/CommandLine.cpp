@@ -4,6 +4,7 @@
 #include "model/CVError.h"
 #include "model/GroupNames.h"
 #include "model/GroupsBackup.h"
+#include "platform/Appearance.h"
 #include "platform/Apps.h"
 #include "platform/NameKey.h"
 #include "selftest/SelfTest.h"
@@ -174,7 +175,13 @@ int renderSnapshot(const QStringList& args) {
         QDir::current().absoluteFilePath(*CommandLine::arg(args, QStringLiteral("--snapshot")));
     const QString mode =
         CommandLine::arg(args, QStringLiteral("--mode")).value_or(QStringLiteral("group"));
-    return Snapshot::run(out, mode) ? 0 : 1;
+    std::optional<Appearance::Scheme> appearance;
+    if (const auto word = CommandLine::arg(args, QStringLiteral("--appearance"))) {
+        appearance = Appearance::fromWord(*word);
+        if (!appearance)
+            return fail(QStringLiteral("No appearance called %1: choose light or dark").arg(*word));
+    }
+    return Snapshot::run(out, mode, appearance) ? 0 : 1;
 }
 
 } // namespace

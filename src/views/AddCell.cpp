@@ -28,8 +28,10 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
     : QAbstractButton(parent), symbolName(symbol) {
     setText(title);
     setToolTip(help);
-    // The group view moves the focus over its tiles with the arrow keys; Tab does not stop here.
-    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(help);
+    // Tab stops on the grid once (the group view decides); the arrows move over the tiles.
+    setFocusPolicy(Qt::StrongFocus);
     setFont(ViewStyle::font(titlePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

@@ -6,6 +6,7 @@
 #include "store/Store.h"
 #include "views/AppIcon.h"
 #include "views/SymbolButton.h"
+#include "views/TileAccessible.h"
 #include "views/ViewStyle.h"
 
 #include <QApplication>
@@ -66,8 +67,9 @@ AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QW
     setFont(ViewStyle::font(namePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
-    // The group view moves the focus over its tiles with the arrow keys; Tab does not stop here.
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab stops on the grid once (the group view decides); the arrows move over the tiles.
+    setFocusPolicy(Qt::StrongFocus);
+    TileAccessible::install();
     refresh();
     removeControl->setFocusPolicy(Qt::NoFocus);
     removeControl->hide();
@@ -83,6 +85,8 @@ void AppCell::refresh() {
     shownName = std::move(readName);
     missing = readMissing;
     setToolTip(tooltipText());
+    setAccessibleName(shownName);
+    setAccessibleDescription(tooltipText());
     update();
 }
 
@@ -113,6 +117,8 @@ std::optional<QString> AppCell::pathFromPayload(const QString& text) {
 QMenu* AppCell::makeContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, this, &AppCell::launch);
+    connect(menu->addAction(QStringLiteral("Open All Apps")), &QAction::triggered, this,
+            &AppCell::openAll);
     connect(menu->addAction(QStringLiteral("Show in Finder")), &QAction::triggered, this,
             &AppCell::reveal);
     menu->addSeparator();
@@ -290,6 +296,12 @@ void AppCell::dropEvent(QDropEvent* event) {
 
 void AppCell::launch() {
     PanelController::shared().launch(appPath);
+}
+
+void AppCell::openAll() {
+    // The group as the store holds it now, not as the tile was made.
+    if (const std::optional<AppGroup> group = Store::shared().group(groupID))
+        PanelController::shared().openAll(*group);
 }
 
 void AppCell::remove() {

@@ -87,6 +87,7 @@ class AppCell : public QWidget {
   private:
     void setHover(bool on);
     void showMarker(bool on);
+    void openAll();
     void reveal();
     void startDrag();
 

@@ -3,8 +3,10 @@
 #include "platform/Aliases.h"
 #include "platform/SystemSymbols.h"
 #include "views/AppIcon.h"
+#include "views/TileAccessible.h"
 #include "views/ViewStyle.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,6 +101,9 @@ DockPickCell::DockPickCell(const DockApp& app, double width, bool inGroup, bool 
       toggle(std::move(onToggle)), icon(Aliases::resolve(app.path), iconSide) {
     setFont(ViewStyle::font(captionPoints));
     setToolTip(held ? app.label + QStringLiteral(" is already in this group") : app.label);
+    TileAccessible::install();
+    setAccessibleName(app.label);
+    setAccessibleDescription(toolTip());
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -108,6 +113,10 @@ void DockPickCell::setPicked(bool picked) {
         return;
     isPicked = picked;
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 QString DockPickCell::caption() const {

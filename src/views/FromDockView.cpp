@@ -5,6 +5,7 @@
 #include "store/Store.h"
 #include "views/DockPickCell.h"
 #include "views/GridNavigation.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -79,8 +80,7 @@ FromDockView::FromDockView(const AppGroup& shownGroup, PanelState& panelState, d
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(kInset, 0, kInset, 0);
     headerRow->setSpacing(6);
-    back = new SymbolButton(QStringLiteral("chevron.left"), 12, QFont::DemiBold,
-                            {ViewStyle::secondary(palette())},
+    back = new SymbolButton(QStringLiteral("chevron.left"), 12, QFont::DemiBold, {},
                             QStringLiteral("Back to ") + target.name, header);
     connect(back, &QAbstractButton::clicked, this, &FromDockView::leave);
     headerRow->addWidget(back, 0, Qt::AlignVCenter);
@@ -187,6 +187,7 @@ void FromDockView::showEvent(QShowEvent* event) {
 
 void FromDockView::rebuild() {
     tiles.clear();
+    scroller = nullptr;
     delete body;
     body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -198,7 +199,9 @@ void FromDockView::rebuild() {
         layout->addWidget(
             line(QStringLiteral("Click the apps to put in ") + target.name + QLatin1Char('.'), 11,
                  body));
-        layout->addWidget(makeGrid(), 0, Qt::AlignLeft);
+        // A Dock with more apps than the panel has room for scrolls; the rest stays.
+        scroller = new ScrollGrid(makeGrid(), kPadding, this, body);
+        layout->addWidget(scroller);
     }
     stack->insertWidget(1, body);
     body->show();
@@ -219,26 +222,33 @@ QWidget* FromDockView::makeGrid() {
             auto* tile = new DockPickCell(
                 app, cell, target.apps.contains(app.path), pickedPaths.contains(app.path),
                 [this, path = app.path] { toggle(path); }, grid);
+            tile->installEventFilter(this);
             tilesRow->addWidget(tile, 0, Qt::AlignVCenter);
             tiles.append(tile);
         }
         tilesRow->addStretch();
         layout->addLayout(tilesRow);
     }
+    // Its own height whatever room the panel has, so that a short panel scrolls it.
+    grid->setFixedHeight(layout->totalSizeHint().height());
     return grid;
 }
 
-void FromDockView::keyPressEvent(QKeyEvent* event) {
-    // Arrows, Home and End move over the tiles; Space on a tile is the tile's own.
-    const qsizetype at = tiles.indexOf(qobject_cast<DockPickCell*>(QApplication::focusWidget()));
-    if (at >= 0) {
+bool FromDockView::eventFilter(QObject* watched, QEvent* event) {
+    // Arrows, Home and End on a tile move over the tiles, before the scrolling grid around them
+    // takes the arrows for itself; Space on a tile is the tile's own.
+    auto* tile = qobject_cast<DockPickCell*>(watched);
+    if (tile && event->type() == QEvent::KeyPress) {
+        const qsizetype at = tiles.indexOf(tile);
+        const int key = static_cast<QKeyEvent*>(event)->key();
         if (const std::optional<int> next =
-                GridNavigation::move(int(at), int(tiles.size()), columns(), event->key())) {
+                GridNavigation::move(int(at), int(tiles.size()), columns(), key);
+            next && at >= 0) {
             tiles[*next]->setFocus(Qt::OtherFocusReason);
-            return;
+            return true;
         }
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FromDockView::toggle(const QString& path) {

@@ -17,6 +17,7 @@ class QAbstractButton;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
+class ScrollGrid;
 
 // The From-Dock picker: the apps kept in the Dock as a grid of tiles to pick, and the action
 // that puts the picked ones into the group and, if the user wants, takes them out of the Dock.
@@ -51,13 +52,15 @@ class FromDockView : public QWidget {
     QCheckBox* takeOutBox() const { return takeOut; }
     QPushButton* cancelButton() const { return cancel; }
     QPushButton* actionButton() const { return action; }
+    // Nothing while the Dock keeps no apps.
+    ScrollGrid* scrollGrid() const { return scroller; }
 
     // The fitting size: the fixed width and the height the content takes at it.
     QSize sizeHint() const override;
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void rebuild();
@@ -74,6 +77,7 @@ class FromDockView : public QWidget {
 
     QVBoxLayout* stack;
     QWidget* body = nullptr;
+    ScrollGrid* scroller = nullptr;
     QList<DockPickCell*> tiles;
     QAbstractButton* back;
     QCheckBox* takeOut;

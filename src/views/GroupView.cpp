@@ -8,6 +8,7 @@
 #include "views/AppFilter.h"
 #include "views/ElidedLabel.h"
 #include "views/GridNavigation.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
@@ -83,7 +84,9 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     auto* rowsLayout = new QVBoxLayout(grid);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(rowGap);
-    stack->addWidget(grid);
+    // The grid scrolls when the panel has less room than it is tall; the header stays.
+    scroller = new ScrollGrid(grid, padding, this, this);
+    stack->addWidget(scroller);
     hint->setWordWrap(true);
     stack->addWidget(hint);
     // Over the grid, which keeps its unfiltered height while filtering.
@@ -113,36 +116,26 @@ QWidget* GroupView::makeHeader() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    const QColor secondary = ViewStyle::secondary(palette());
 
     nameLabel = new ElidedLabel(shown.name, row);
     nameLabel->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     nameLabel->installEventFilter(this);
-    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Rename group"), row);
+    renameButton = new SymbolButton(QStringLiteral("pencil"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Rename group"), row);
     connect(renameButton, &QAbstractButton::clicked, this, &GroupView::beginEdit);
-    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal,
-                                    {secondary}, QStringLiteral("Delete group"), row);
+    openAllButton = new SymbolButton(QStringLiteral("arrow.up.forward.app"), controlPoints,
+                                     QFont::Normal, {}, QStringLiteral("Open All Apps"), row);
+    connect(openAllButton, &QAbstractButton::clicked, this,
+            [this] { PanelController::shared().openAll(shown); });
+    deleteButton = new SymbolButton(QStringLiteral("trash"), controlPoints, QFont::Normal, {},
+                                    QStringLiteral("Delete group"), row);
     connect(deleteButton, &QAbstractButton::clicked, this,
             [this] { PanelController::shared().confirmDelete(shown); });
-
-    // Appears with the first character typed over the tiles.
-    search = new QLineEdit(row);
-    search->setFont(ViewStyle::font(12));
-    search->setFixedHeight(22);
-    search->setPlaceholderText(QStringLiteral("Filter"));
-    search->installEventFilter(this);
-    search->hide();
-    connect(search, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.isEmpty())
-            clearFilter(true);
-        else
-            applyFilter(0);
-    });
 
     field = new QLineEdit(row);
     field->setFrame(false);
     field->setPlaceholderText(QStringLiteral("Group name"));
+    field->setAccessibleName(QStringLiteral("Group name"));
     field->setFont(ViewStyle::font(namePoints, QFont::DemiBold));
     QPalette plain = field->palette();
     plain.setColor(QPalette::Base, Qt::transparent);
@@ -153,12 +146,28 @@ QWidget* GroupView::makeHeader() {
     saveButton->setFocusPolicy(Qt::NoFocus);
     connect(saveButton, &QPushButton::clicked, this, &GroupView::commit);
 
+    // Appears with the first character typed over the tiles.
+    search = new QLineEdit(row);
+    search->setFont(ViewStyle::font(12));
+    search->setFixedHeight(22);
+    search->setPlaceholderText(QStringLiteral("Filter"));
+    search->setAccessibleName(QStringLiteral("Filter apps"));
+    search->installEventFilter(this);
+    search->hide();
+    connect(search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            clearFilter(true);
+        else
+            applyFilter(0);
+    });
+
     line->addWidget(nameLabel, 0);
     line->addWidget(renameButton);
     line->addWidget(search, 1);
     line->addWidget(field, 1);
     line->addWidget(saveButton);
     line->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    line->addWidget(openAllButton);
     line->addWidget(deleteButton);
     column->addWidget(row);
 
@@ -197,6 +206,9 @@ QList<QWidget*> GroupView::cells() const {
 AppCell* GroupView::makeCell(const QString& path) {
     auto* cell = new AppCell(path, shown.id, &icons, grid);
     cell->installEventFilter(this);
+    // Shown now rather than when the layout gets round to it: until then the grid's height
+    // would leave it out.
+    cell->show();
     connect(cell, &AppCell::dragEnded, this, [this] {
         if (rebuildWaiting)
             updateGrid();
@@ -265,6 +277,7 @@ void GroupView::updateGrid() {
         if (keyIndex >= 0 && focusInGrid)
             setCurrent(visibleCells[std::min(keyIndex, visibleCells.size() - 1)], true);
     }
+    scroller->updateGeometry();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
     hint->setVisible(shown.apps.isEmpty());
@@ -411,6 +424,7 @@ void GroupView::clearFilter(bool focusFirst) {
         visibleCells = gridCells;
         layRows(gridCells);
         grid->setFixedHeight(fullGridHeight());
+        scroller->updateGeometry();
     }
     if (focusFirst && !visibleCells.isEmpty())
         setCurrent(visibleCells.first(), true);
@@ -442,6 +456,7 @@ void GroupView::applyFilter(qsizetype keepIndex) {
     layRows(matches);
     // The panel keeps the size it had with every tile.
     grid->setFixedHeight(fullGridHeight());
+    scroller->updateGeometry();
     noMatch->setGeometry(0, 0, widthFor(columns(shown.apps.size())) - 2 * padding,
                          fullGridHeight());
     noMatch->setVisible(matches.isEmpty());
@@ -578,6 +593,10 @@ void GroupView::refreshTiles() {
         cell->refresh();
 }
 
+void GroupView::scrollToCell(QWidget* cell) {
+    scroller->reveal(cell);
+}
+
 QString GroupView::draft() const {
     return field->text();
 }
@@ -586,6 +605,7 @@ void GroupView::showEditing(bool on) {
     isEditing = on;
     nameLabel->setVisible(!on);
     renameButton->setVisible(!on);
+    openAllButton->setVisible(!on);
     deleteButton->setVisible(!on);
     field->setVisible(on);
     saveButton->setVisible(on);

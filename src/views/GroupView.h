@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ScrollGrid;
 class SymbolButton;
 
 // What the panel shows for one group: its name with rename and delete controls, its apps as a
@@ -76,6 +77,10 @@ class GroupView : public AppDropView {
     void typeFilter(const QString& text);
     // Ends the filter and shows every tile; the focus goes to the first one when asked.
     void clearFilter(bool focusFirst);
+    // Scrolls the grid as little as needed to show the cell whole (a cell taking the keyboard
+    // focus is shown so by the grid itself).
+    void scrollToCell(QWidget* cell);
+    ScrollGrid* scrollGrid() const { return scroller; }
 
   protected:
     void appsDropped(const QStringList& paths) override;
@@ -115,11 +120,13 @@ class GroupView : public AppDropView {
     QWidget* header;
     ElidedLabel* nameLabel;
     SymbolButton* renameButton;
+    SymbolButton* openAllButton;
     SymbolButton* deleteButton;
     QLineEdit* field;
     QPushButton* saveButton;
     QLabel* errorLabel;
     QWidget* grid;
+    ScrollGrid* scroller;
     QLabel* hint;
     QLineEdit* search;
     QLabel* noMatch;

@@ -69,6 +69,8 @@ NewGroupView::NewGroupView(PanelState& panelState, QWidget* parent)
                                       ViewStyle::Tone::Primary, this));
 
     field->setPlaceholderText(QStringLiteral("Video Tools"));
+    // The placeholder is an example, not the field's name.
+    field->setAccessibleName(QStringLiteral("Group name"));
     field->setFont(ViewStyle::font(13));
     connect(field, &QLineEdit::textChanged, this, [this] { setError(std::nullopt); });
     stack->addWidget(field);

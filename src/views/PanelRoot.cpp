@@ -1,13 +1,16 @@
 #include "views/PanelRoot.h"
 
 #include "panel/PanelState.h"
+#include "platform/Appearance.h"
 #include "store/Store.h"
 #include "views/AppCell.h"
 #include "views/FromDockView.h"
 #include "views/GroupView.h"
 #include "views/MissingGroupView.h"
 #include "views/NewGroupView.h"
+#include "views/ViewStyle.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,7 +31,24 @@ PanelRoot::PanelRoot(PanelState& panelState, bool isSnapshot, QWidget* parent)
     const auto later = [this] { QTimer::singleShot(0, this, &PanelRoot::redraw); };
     connect(&state, &PanelState::willChange, this, later);
     connect(&Store::shared(), &Store::groupsWillChange, this, later);
+    connect(&Appearance::shared(), &Appearance::changed, this, &PanelRoot::dress);
+    dress();
     redraw();
+}
+
+void PanelRoot::dress() {
+    QWidget* shownIn = window();
+    // Inside a window the root takes the window's colours, so both change together.
+    if (shownIn != this)
+        setPalette(QPalette());
+    shownIn->setPalette(ViewStyle::palette(Appearance::shared().scheme()));
+}
+
+bool PanelRoot::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange)
+        dress();
+    return handled;
 }
 
 void PanelRoot::showView(QWidget* view) {

@@ -13,6 +13,8 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, QFont::Weigh
     : QAbstractButton(parent), symbolName(symbol), points(pointSize), weight(symbolWeight),
       colors(tint) {
     setToolTip(tooltip);
+    // Only a symbol shows: assistive technology reads what the tooltip says.
+    setAccessibleName(tooltip);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -33,7 +35,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     box.moveCenter(QRectF(rect()).center());
     // The button is as small as its symbol, so with the focus the symbol itself takes the accent
     // colour over a faint accent square rather than a ring that would cover it.
-    QList<QColor> tint = colors;
+    // No colours given: the secondary colour of the palette in use.
+    QList<QColor> tint = colors.isEmpty() ? QList<QColor>{ViewStyle::secondary(palette())} : colors;
     if (ViewStyle::hasKeyboardFocus(this)) {
         QColor wash = ViewStyle::accent(palette());
         wash.setAlphaF(0.18f);
@@ -41,8 +44,7 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
         painter.drawRoundedRect(QRectF(rect()), 4, 4);
-        if (!tint.isEmpty())
-            tint.first() = ViewStyle::accent(palette());
+        tint.first() = ViewStyle::accent(palette());
     }
     SystemSymbols::draw(painter, box, symbolName, weight, tint);
 }

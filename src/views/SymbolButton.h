@@ -13,6 +13,7 @@ class SymbolButton : public QAbstractButton {
     Q_OBJECT
 
   public:
+    // No colours: the secondary colour of the palette the button has when it is drawn.
     SymbolButton(const QString& symbol, double points, QFont::Weight weight,
                  const QList<QColor>& colors, const QString& tooltip, QWidget* parent = nullptr);
 

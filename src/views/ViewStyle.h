@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Appearance.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -12,8 +14,8 @@ class QRectF;
 class QWidget;
 
 // The look the panel's views share: the system font at point sizes (one point is one
-// device-independent pixel, for text too), the semantic colours taken from the palette, and the
-// outline that shows a drop will be taken.
+// device-independent pixel, for text too), the semantic colours taken from the palette (light or
+// dark, after the desktop's appearance), and the outline that shows a drop will be taken.
 namespace ViewStyle {
 
 enum class Tone { Primary, Secondary, Error };
@@ -21,16 +23,24 @@ enum class Tone { Primary, Secondary, Error };
 // The system font at `points` pixels and the weight.
 QFont font(double points, QFont::Weight weight = QFont::Normal);
 
+// The panel's colours in the light or the dark appearance: window, text (primary), placeholder
+// (secondary) and highlight (accent) roles, with every text colour at 4.5:1 or more against the
+// window.
+QPalette palette(Appearance::Scheme scheme);
+// Whether the palette is a dark one (its window colour is).
+bool isDark(const QPalette& palette);
+
 QColor primary(const QPalette& palette);
 // Secondary text: the palette's placeholder colour.
 QColor secondary(const QPalette& palette);
 // The accent colour: the palette's highlight.
 QColor accent(const QPalette& palette);
-// The system's red for messages.
-QColor errorRed();
+// The system's red for messages, in the palette's appearance.
+QColor errorRed(const QPalette& palette);
 QColor color(Tone tone, const QPalette& palette);
 
-// A plain-text label in the system font, coloured by tone.
+// A plain-text label in the system font, coloured by tone; the colour follows later changes of
+// the palette it inherits.
 QLabel* label(const QString& text, double points, QFont::Weight weight, Tone tone,
               QWidget* parent = nullptr);
 

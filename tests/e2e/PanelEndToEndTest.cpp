@@ -6,6 +6,9 @@
 #include "model/GroupNames.h"
 #include "platform/UserDefaults.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 
@@ -40,6 +43,69 @@ TEST_F(PanelEndToEnd, ShowPlacesThePanelAndClicksAndKeysCloseIt) {
     ASSERT_TRUE(panel());
     pressEscape();
     EXPECT_TRUE(panelGone());
+}
+
+TEST_F(PanelEndToEnd, AFiveHundredAppGroupOpensInsideTheScreenAndScrolls) {
+    QStringList create{QStringLiteral("--create"), QStringLiteral("Big")};
+    for (int number = 1; number <= 500; ++number)
+        create.append(makeAppBundle(home.file(QStringLiteral("Many")),
+                                    QStringLiteral("App %1").arg(number, 3, 10, QLatin1Char('0'))));
+    ASSERT_EQ(run(create), 0);
+    QString bigID;
+    for (const QJsonValue group : QJsonDocument::fromJson(readAll(groupsFile())).array()) {
+        if (group.toObject().value(QLatin1String("name")).toString() == QLatin1String("Big"))
+            bigID = group.toObject().value(QLatin1String("id")).toString();
+    }
+    ASSERT_FALSE(bigID.isEmpty());
+
+    deliver(QStringLiteral("corvella://show?x=640&y=0&group=%1").arg(bigID));
+    ASSERT_TRUE(panel());
+    const auto shown = settledPanel();
+    ASSERT_TRUE(shown);
+    // As tall as the screen has room for (no window manager: the visible frame is the screen)
+    // less the placement's margins, as wide as five columns, and inside the screen.
+    EXPECT_EQ(*shown, QRect(640 - 434 / 2, 8, 434, kHeight - 16));
+    const QImage top = windows->grab();
+    QDir().mkpath(QStringLiteral(CORVELLA_PICTURES));
+    top.save(QStringLiteral(CORVELLA_PICTURES "/big-group-top.png"));
+
+    // The wheel over the grid scrolls it to its end; the header stays where it was.
+    xdotool({QStringLiteral("mousemove"), QString::number(shown->center().x()),
+             QString::number(shown->center().y()), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QStringLiteral("400"), QStringLiteral("--delay"),
+             QStringLiteral("2"), QStringLiteral("5")});
+    QThread::msleep(400);
+    const QImage end = windows->grab();
+    end.save(QStringLiteral(CORVELLA_PICTURES "/big-group-end.png"));
+    const QRect header(shown->x() + 14, shown->y() + 14, shown->width() - 28, 22);
+    const QRect grid(shown->x() + 14, shown->y() + 60, shown->width() - 28, shown->height() - 80);
+    EXPECT_EQ(top.copy(header), end.copy(header));
+    EXPECT_NE(top.copy(grid), end.copy(grid));
+
+    // A tile dragged up to the top of the tiles and held there scrolls them back up.
+    const QPoint from(shown->x() + 14 + 39, shown->y() + 400);
+    const QPoint edge(from.x(), shown->y() + 14 + 22 + 10 + 8);
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int y = from.y() - 10; y > edge.y(); y -= 30)
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(y),
+                 QStringLiteral("sleep"), QStringLiteral("0.05")});
+    xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+             QStringLiteral("sleep"), QStringLiteral("1")});
+    const QImage dragged = windows->grab();
+    dragged.save(QStringLiteral(CORVELLA_PICTURES "/big-group-drag-up.png"));
+    // Let go outside the tiles' drop targets, over the header: nothing moves.
+    xdotool({QStringLiteral("mousemove"), QString::number(shown->x() + 200),
+             QString::number(shown->y() + 20), QStringLiteral("sleep"), QStringLiteral("0.2"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    // The tile's picture follows the pointer over the header's left end.
+    const QRect controls = header.adjusted(header.width() / 2, 0, 0, 0);
+    EXPECT_EQ(end.copy(controls), dragged.copy(controls));
+    EXPECT_NE(end.copy(grid), dragged.copy(grid));
+    QThread::msleep(300);
+    const QByteArray stored = readAll(groupsFile());
+    EXPECT_LT(stored.indexOf("App 475.app"), stored.indexOf("App 476.app"));
+    EXPECT_LT(stored.indexOf("App 476.app"), stored.indexOf("App 477.app"));
 }
 
 TEST_F(PanelEndToEnd, AGroupsLauncherShowsThePanelAtThePointer) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Icon { FrostTile, Plus, App };
+enum class Icon { FrostTile, Plus, App, DarkPlus, DarkEmptyGroup };
 
 QImage frostTile(int px) {
     QImage surface = IconRenderer::makeSurface(px);
@@ -38,6 +38,12 @@ const QImage& rendered(Icon icon, int px) {
             break;
         case Icon::App:
             image = IconRenderer::appIcon(px);
+            break;
+        case Icon::DarkPlus:
+            image = IconRenderer::plusIconFor(Appearance::Scheme::Dark, px);
+            break;
+        case Icon::DarkEmptyGroup:
+            image = IconRenderer::groupIcon({}, px, Appearance::Scheme::Dark);
             break;
         }
     }
@@ -122,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         Probe{"Corner64BottomLeft", Icon::FrostTile, 64, 0, 63, 0, 0},
         Probe{"RimAt256", Icon::FrostTile, 256, 25, 128, 230, 239},
         Probe{"InsideRim256", Icon::FrostTile, 256, 27, 128, 202, 206}),
+    CaseName());
+
+// The dark frost (grey 0.34 to 0.20 at alpha 0.8) with light bars (grey 0.88); an empty group's
+// placeholders are white at 0.12 over it: the first slot's centre (349, 349) lies 0.302 down the
+// gradient, frost grey 76, so 102 at alpha 0.824.
+INSTANTIATE_TEST_SUITE_P(
+    DarkAppearance, IconPixels,
+    testing::Values(
+        Probe{"PlusBarCentre", Icon::DarkPlus, 1024, 512, 512, 255, 255, grey(224)},
+        Probe{"PlusTopColour", Icon::DarkPlus, 1024, 512, 106, 202, 206, grey(87)},
+        Probe{"PlusBottomColour", Icon::DarkPlus, 1024, 512, 917, 202, 206, grey(52)},
+        Probe{"PlusCorner", Icon::DarkPlus, 1024, 0, 0, 0, 0},
+        Probe{"EmptyGroupPlaceholder", Icon::DarkEmptyGroup, 1024, 349, 349, 208, 213, grey(102)},
+        Probe{"EmptyGroupBetweenSlots", Icon::DarkEmptyGroup, 1024, 512, 349, 202, 206, grey(76)}),
     CaseName());
 
 // Inner square 240.08 to 783.92, cells 241.02 wide with a gap of 61.8; at 64 a sixteenth.

@@ -16,6 +16,7 @@
 #include "model/Paths.h"
 #include "panel/PanelController.h"
 #include "platform/AppBundle.h"
+#include "platform/Appearance.h"
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
@@ -196,12 +197,14 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
         QStringList({QStringLiteral("Groups (off)"),
                      QStringLiteral("Docked"),
                      QStringLiteral("  Open"),
+                     QStringLiteral("  Open All Apps"),
                      QStringLiteral("  In the Dock (off)"),
                      QStringLiteral("  Show in Finder"),
                      QStringLiteral("  —"),
                      QStringLiteral("  Delete Group\u2026"),
                      QStringLiteral("Loose"),
                      QStringLiteral("  Open"),
+                     QStringLiteral("  Open All Apps"),
                      QStringLiteral("  Put Back in the Dock"),
                      QStringLiteral("  Show in Finder"),
                      QStringLiteral("  —"),
@@ -229,6 +232,34 @@ TEST_F(StatusMenuTest, GroupsWithTheirCommandsAndTheDocuments) {
     QAction* heading = entry(*menu.menu(), QStringLiteral("Loose > In the Dock"));
     ASSERT_TRUE(heading);
     EXPECT_FALSE(heading->isEnabled());
+}
+
+// The groups' icons are drawn in the desktop's appearance of the opening: the dark frost once
+// it is dark, the light one again after.
+TEST_F(StatusMenuTest, GroupIconsFollowTheAppearance) {
+    const QString app =
+        makeAppBundle(home().file(QStringLiteral("ShadeApps")), QStringLiteral("Shaded"));
+    const AppGroup group = Store::shared().create(QStringLiteral("Shaded"), {app});
+    StatusMenu menu(quietCheck());
+    const auto shown = [&] {
+        menu.rebuild();
+        const QAction* entered = entry(*menu.menu(), QStringLiteral("Shaded"));
+        return entered ? entered->icon()
+                             .pixmap(QSize(18, 18))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       : QImage();
+    };
+    const auto drawn = [&](Appearance::Scheme scheme) {
+        return IconRenderer::groupIcon(group.apps, 18, scheme)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    ASSERT_NE(drawn(Appearance::Scheme::Dark), drawn(Appearance::Scheme::Light));
+    Appearance::shared().setOverride(Appearance::Scheme::Dark);
+    EXPECT_EQ(shown(), drawn(Appearance::Scheme::Dark));
+    Appearance::shared().setOverride(Appearance::Scheme::Light);
+    EXPECT_EQ(shown(), drawn(Appearance::Scheme::Light));
+    Appearance::shared().setOverride(std::nullopt);
 }
 
 // A group's icon is drawn once, at the menu's icon size, and kept from one opening to the next
@@ -458,6 +489,21 @@ TEST_F(StatusMenuTest, DeleteAsksFirstAndDeletesOnConfirmation) {
     });
     choose(menu, QStringLiteral("Doomed > Delete Group\u2026"));
     EXPECT_FALSE(Store::shared().group(group.id));
+}
+
+TEST_F(StatusMenuTest, OpenAllAppsStartsTheGroupsAppsInItsOrder) {
+    const QString apps = home().file(QStringLiteral("Apps"));
+    const QString starts = home().file(QStringLiteral("menu-starts"));
+    const AppGroup group = Store::shared().create(
+        QStringLiteral("Morning"), {makeRecordingApp(apps, QStringLiteral("Mail"), starts),
+                                    makeRecordingApp(apps, QStringLiteral("Calendar"), starts),
+                                    makeRecordingApp(apps, QStringLiteral("Notes"), starts)});
+    StatusMenu menu(quietCheck());
+    choose(menu, QStringLiteral("Morning > Open All Apps"));
+    EXPECT_EQ(
+        recordedStarts(starts, 3),
+        QStringList({QStringLiteral("Mail"), QStringLiteral("Calendar"), QStringLiteral("Notes")}));
+    Store::shared().deleteGroup(group.id);
 }
 
 // Many groups: the menu written straight into the groups file, which the store follows.

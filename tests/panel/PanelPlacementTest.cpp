@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <ostream>
 
 namespace {
@@ -206,5 +208,68 @@ INSTANTIATE_TEST_SUITE_P(
             {700, 900},
             {540, 12, 320, 240}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+
+namespace {
+
+// The tallest panel: the visible frame of the anchor's screen (else the main one) less the
+// margins of 8 above and below; and a panel of that height, placed, lies inside that frame.
+struct TallestCase {
+    const char* name;
+    QList<Screen> screens;
+    int mainScreen;
+    Point anchor;
+    double expected;
+    // The dock's edge, which the visible frames leave room for.
+    const char* orientation;
+    friend void PrintTo(const TallestCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Tallest : public ::testing::TestWithParam<TallestCase> {};
+
+TEST_P(Tallest, IsTheVisibleFrameLessTheMarginsAndFitsThere) {
+    const TallestCase& c = GetParam();
+    const double height = PanelPlacement::maxHeight(c.anchor, c.screens, c.mainScreen);
+    EXPECT_DOUBLE_EQ(height, c.expected);
+    for (const bool autohide : {false, true}) {
+        SCOPED_TRACE(autohide);
+        {
+            const Rect frame =
+                PanelPlacement::frame(Size{434, height}, c.anchor, c.screens, c.mainScreen,
+                                      dock(c.orientation, false, autohide));
+            const auto on = std::find_if(c.screens.begin(), c.screens.end(), [&](const Screen& s) {
+                return s.frame.containsPointer(c.anchor);
+            });
+            const Rect V = (on != c.screens.end() ? *on : c.screens[c.mainScreen]).visibleFrame;
+            EXPECT_GE(frame.minY(), V.minY());
+            EXPECT_LE(frame.maxY(), V.maxY());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Tallest,
+    ::testing::Values(
+        TallestCase{"BottomDock", {{kFrame, {0, 70, 1440, 805}}}, 0, {700, 30}, 789, "bottom"},
+        TallestCase{"WholeScreen", {{kFrame, kFrame}}, 0, {700, 0}, 884, "left"},
+        // The second screen is shorter and holds the anchor: its own room counts.
+        TallestCase{"SecondScreen",
+                    {{kFrame, {0, 70, 1440, 805}}, {{1440, 0, 1024, 768}, {1440, 0, 1024, 743}}},
+                    0,
+                    {1900, 10},
+                    727,
+                    "bottom"},
+        TallestCase{"AnchorOnNoScreenTakesTheMain",
+                    {{kFrame, {0, 70, 1440, 805}}, {{1440, 0, 1024, 768}, {1440, 0, 1024, 743}}},
+                    1,
+                    {-500, -500},
+                    727,
+                    "bottom"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Tallest, NoScreenBoundsNothing) {
+    EXPECT_EQ(PanelPlacement::maxHeight({0, 0}, {}, -1), std::numeric_limits<double>::infinity());
+}
 
 } // namespace

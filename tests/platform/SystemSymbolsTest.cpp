@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Symbols, SymbolPixmap,
                                            SymbolCase{"chevron.left", {9, 15}, {18, 30}},
                                            SymbolCase{"checkmark.circle.fill", {15, 15}, {30, 30}},
                                            SymbolCase{"square.grid.2x2", {15, 15}, {30, 30}},
-                                           SymbolCase{"square.grid.2x2.fill", {15, 15}, {30, 30}}),
+                                           SymbolCase{"square.grid.2x2.fill", {15, 15}, {30, 30}},
+                                           SymbolCase{"arrow.up.forward.app", {15, 15}, {29, 29}}),
                          [](const auto& test) {
                              std::string name = test.param.name;
                              std::replace(name.begin(), name.end(), '.', '_');
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Symbols, SymbolPixmap,
 TEST(SystemSymbolsTest, NamesAreTheDrawableSymbolsInOrder) {
     EXPECT_EQ(SystemSymbols::names(),
               QStringLiteral("plus dock.rectangle pencil trash xmark.circle.fill chevron.left "
-                             "checkmark.circle.fill square.grid.2x2 square.grid.2x2.fill")
+                             "checkmark.circle.fill square.grid.2x2 square.grid.2x2.fill "
+                             "arrow.up.forward.app")
                   .split(u' '));
 }
 

@@ -7,6 +7,7 @@
 #include "launcher/XvfbServer.h"
 #include "launchers/IconFixtures.h"
 #include "panel/PanelState.h"
+#include "platform/Appearance.h"
 #include "platform/Plist.h"
 #include "selftest/SystemApps.h"
 #include "store/Store.h"
@@ -16,6 +17,7 @@
 #include "views/GroupView.h"
 #include "views/NewGroupView.h"
 #include "views/PanelRoot.h"
+#include "views/ViewStyle.h"
 
 #include <QApplication>
 #include <QImage>
@@ -182,6 +184,41 @@ TEST_P(SnapshotModes, WriteTheModesContentAtItsSizeInPoints) {
 QStringList mode(const char* name) {
     return {QStringLiteral("--mode"), QString::fromUtf8(name)};
 }
+
+struct AppearanceCase {
+    const char* name;
+    QStringList args;
+    Appearance::Scheme scheme;
+    friend void PrintTo(const AppearanceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SnapshotAppearance : public SnapshotTest,
+                           public ::testing::WithParamInterface<AppearanceCase> {};
+
+// Without a desktop portal and with Qt's light palette the desktop says light.
+TEST_P(SnapshotAppearance, PaintsTheWindowInTheAppearanceAsked) {
+    const Outcome run = corvella(QStringList{QStringLiteral("--snapshot"), picture()} +
+                                     mode("empty") + GetParam().args,
+                                 home.path());
+    EXPECT_EQ(run.out, wrote(picture(), contentSize(Shows::VideoTools)));
+    EXPECT_EQ(run.status, 0);
+    const QImage image(picture());
+    EXPECT_EQ(image.pixelColor(0, 0),
+              ViewStyle::palette(GetParam().scheme).color(QPalette::Window));
+    ASSERT_TRUE(image.save(QStringLiteral(CORVELLA_PICTURES "/snapshot-empty-") +
+                           QString::fromUtf8(GetParam().name) + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appearances, SnapshotAppearance,
+    ::testing::Values(AppearanceCase{"Dark",
+                                     {QStringLiteral("--appearance"), QStringLiteral("dark")},
+                                     Appearance::Scheme::Dark},
+                      AppearanceCase{"Light",
+                                     {QStringLiteral("--appearance"), QStringLiteral("light")},
+                                     Appearance::Scheme::Light},
+                      AppearanceCase{"Desktops", {}, Appearance::Scheme::Light}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SnapshotModes,

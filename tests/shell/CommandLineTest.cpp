@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("No group called wrk")},
         FailureCase{"UnknownDock", args({"--dock", "Plank"}),
                     QStringLiteral("No dock called Plank: choose auto, corvella, plank or gnome")},
+        FailureCase{"UnknownAppearance", args({"--snapshot", "out.png", "--appearance", "Dark"}),
+                    QStringLiteral("No appearance called Dark: choose light or dark")},
         FailureCase{"LineBreakInName", args({"--create", "Work\nPlay"}),
                     QStringLiteral("A name can't contain control characters or line breaks")},
         FailureCase{"TerminalColoursInName", args({"--rename", "Work", "\x1b[31mRed"}),

@@ -1,10 +1,14 @@
 #include "support/TempHome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QThread>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,41 @@ QString makeAppBundle(const QString& folder, const QString& name) {
              "<key>CFBundleName</key><string>" +
                  name.toUtf8() + "</string></dict></plist>\n");
     return bundle;
+}
+
+QString makeRecordingApp(const QString& folder, const QString& name, const QString& startsFolder) {
+    QDir().mkpath(startsFolder);
+    const QString bundle = folder + QLatin1Char('/') + name + QStringLiteral(".app");
+    writeAll(bundle + QStringLiteral("/Contents/Info.plist"),
+             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleName</key><string>" +
+                 name.toUtf8() +
+                 "</string><key>CFBundleExecutable</key><string>run</string></dict></plist>\n");
+    const QByteArray starts = QFile::encodeName(startsFolder);
+    // Written aside and moved in, so a reader never sees a half-written record.
+    writeAll(bundle + QStringLiteral("/Contents/MacOS/run"),
+             "#!/bin/sh\nprintf '%s' '" + name.toUtf8() + "' > '" + starts + "'/.$$\nmv '" +
+                 starts + "'/.$$ '" + starts + "'/$$\n");
+    QFile::setPermissions(bundle + QStringLiteral("/Contents/MacOS/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return bundle;
+}
+
+QStringList recordedStarts(const QString& startsFolder, int count) {
+    const auto records = [&] {
+        QList<qint64> pids;
+        for (const QString& name : QDir(startsFolder).entryList(QDir::Files))
+            pids.append(name.toLongLong());
+        std::sort(pids.begin(), pids.end());
+        QStringList names;
+        for (const qint64 pid : std::as_const(pids))
+            names.append(
+                QString::fromUtf8(readAll(startsFolder + QLatin1Char('/') + QString::number(pid))));
+        return names;
+    };
+    for (QDeadlineTimer deadline(10000); records().size() < count && !deadline.hasExpired();)
+        QThread::msleep(20);
+    QThread::msleep(300);
+    return records();
 }
 
 void markFirstRunDone(const TempHome& home) {

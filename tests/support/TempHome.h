@@ -48,3 +48,10 @@ void writeAll(const QString& path, const QByteArray& bytes);
 void markFirstRunDone(const TempHome& home);
 // Makes a minimal app bundle folder (Contents/Info.plist with a name) and returns its path.
 QString makeAppBundle(const QString& folder, const QString& name);
+// Makes an app bundle whose program, each time it is opened, leaves its name in `startsFolder`
+// in a file named after its process id, so that a test sees which apps started and in what order.
+QString makeRecordingApp(const QString& folder, const QString& name, const QString& startsFolder);
+// The names the recording apps left in `startsFolder`, in the order they started (process ids
+// are handed out in order), once `count` have started or 10 seconds have passed; then a moment
+// more, so that an app started once too often shows.
+QStringList recordedStarts(const QString& startsFolder, int count);

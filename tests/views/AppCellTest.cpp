@@ -118,9 +118,10 @@ TEST_F(AppCellReorder, ContextMenuEntriesInOrder) {
     QStringList titles;
     for (QAction* action : menu->actions())
         titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    EXPECT_EQ(titles, QStringList({QStringLiteral("Open"), QStringLiteral("Show in Finder"),
-                                   QStringLiteral("—"), QStringLiteral("Remove from Group")}));
-    menu->actions()[3]->trigger();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Open"), QStringLiteral("Open All Apps"),
+                                   QStringLiteral("Show in Finder"), QStringLiteral("—"),
+                                   QStringLiteral("Remove from Group")}));
+    menu->actions()[4]->trigger();
     EXPECT_EQ(storedApps(), QStringList({sampleApp(0), sampleApp(1), sampleApp(2)}));
 }
 
@@ -177,7 +178,7 @@ TEST_F(AppCellInPanel, ShowInFinderClosesWithoutRecordingAClose) {
     AppCell& cell = show(group);
     ASSERT_TRUE(PanelController::shared().isShown());
     std::unique_ptr<QMenu> menu(cell.makeContextMenu(nullptr));
-    menu->actions()[1]->trigger();
+    menu->actions()[2]->trigger();
     EXPECT_FALSE(PanelController::shared().isShown());
     EXPECT_FALSE(PanelController::shared().justClosed(QStringLiteral("g:") + group.id));
 }

@@ -229,8 +229,9 @@ TEST_F(PanelKeys, MenuKeyAndShiftF10OpenTheFocusedTilesMenu) {
         QStringList items;
         for (QAction* action : menu->actions())
             items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_EQ(items, QStringList({QStringLiteral("Open"), QStringLiteral("Show in Finder"),
-                                      QStringLiteral("-"), QStringLiteral("Remove from Group")}));
+        EXPECT_EQ(items, QStringList({QStringLiteral("Open"), QStringLiteral("Open All Apps"),
+                                      QStringLiteral("Show in Finder"), QStringLiteral("-"),
+                                      QStringLiteral("Remove from Group")}));
         menu->close();
         settle();
         view->shownCells()[1]->setFocus();
@@ -247,18 +248,20 @@ TEST_F(PanelKeys, TabGoesRoundTheHeaderAndTheGrid) {
         return qobject_cast<SymbolButton*>(focused) ? focused->toolTip() : QStringLiteral("grid");
     };
     QStringList order;
-    for (int step = 0; step < 3; ++step) {
+    for (int step = 0; step < 4; ++step) {
         key(Qt::Key_Tab);
         order.append(tip());
     }
-    EXPECT_EQ(order, QStringList({QStringLiteral("Rename group"), QStringLiteral("Delete group"),
-                                  QStringLiteral("grid")}));
+    EXPECT_EQ(order, QStringList({QStringLiteral("Rename group"), QStringLiteral("Open All Apps"),
+                                  QStringLiteral("Delete group"), QStringLiteral("grid")}));
     // The grid is one stop, which keeps the tile the keyboard was on.
     EXPECT_EQ(QApplication::focusWidget(), tile);
     key(Qt::Key_Backtab);
     EXPECT_EQ(tip(), QStringLiteral("Delete group"));
     // Return on the pencil starts renaming; typing then goes into the name, not a filter.
     key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(tip(), QStringLiteral("Rename group"));
     key(Qt::Key_Return);
     ASSERT_TRUE(view->editing());
     type(QStringLiteral("xy"));

@@ -7,6 +7,7 @@
 #include "views/AppCell.h"
 #include "views/PanelRoot.h"
 #include "views/ViewFixtures.h"
+#include "views/ViewStyle.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -255,7 +256,8 @@ TEST_F(GroupViewRename, DuplicateShowsTheStoresMessageAndKeepsTheField) {
         return label->isVisibleTo(view.get()) && label->text() == *view->nameError();
     });
     ASSERT_NE(shown, labels.end());
-    EXPECT_EQ((*shown)->palette().color(QPalette::WindowText), QColor(255, 59, 48));
+    EXPECT_EQ((*shown)->palette().color(QPalette::WindowText),
+              ViewStyle::errorRed(view->palette()));
     EXPECT_EQ(storedName(), group.name);
 
     // Escape leaves the field and clears the message; the typed text stays for next time.

@@ -6,6 +6,7 @@
 #include "views/GroupView.h"
 #include "views/PanelRoot.h"
 #include "views/ViewFixtures.h"
+#include "views/ViewStyle.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,8 +58,8 @@ class NewGroupCreate : public testing::Test {
     }
     std::optional<QString> shownError() const {
         for (QLabel* label : view->findChildren<QLabel*>())
-            if (label->isVisibleTo(view) &&
-                label->palette().color(QPalette::WindowText) == QColor(255, 59, 48))
+            if (label->isVisibleTo(view) && label->palette().color(QPalette::WindowText) ==
+                                                ViewStyle::errorRed(view->palette()))
                 return label->text();
         return std::nullopt;
     }
