@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,55 @@ BENCHMARK(BM_AddAppToShownGroup)
     ->Arg(2000)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
+
+// Typing to filter a 500-app group shown in the panel: each keystroke (a letter into the filter
+// field, or the first one on a tile) ranks the names, shows the matching tiles, lays them out and
+// paints the view. The median keystroke is the figure; the first letters match most tiles.
+void BM_FilterKeystroke(benchmark::State& state) {
+    const int size = int(state.range(0));
+    QTemporaryDir folder;
+    AppGroup group;
+    group.id = QStringLiteral("0badc0de");
+    group.name = QStringLiteral("Big");
+    for (int index = 0; index < size; ++index)
+        group.apps.append(makeApp(folder.path(), index));
+    PanelState panelState;
+    GroupView view(group, panelState);
+    view.show();
+    QApplication::processEvents();
+    QPixmap canvas(view.size());
+    const QString typed = QStringLiteral("app 4");
+    qsizetype next = 0;
+    std::vector<double> keystrokes;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        if (next == typed.size()) {
+            state.PauseTiming();
+            view.clearFilter(false);
+            QApplication::processEvents();
+            next = 0;
+            state.ResumeTiming();
+        }
+        const QChar c = typed[next++];
+        const auto start = Clock::now();
+        if (!view.filtering()) {
+            view.typeFilter(QString(c));
+        } else {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), Qt::NoModifier,
+                          QString(c));
+            QApplication::sendEvent(view.filterField(), &key);
+        }
+        QApplication::processEvents();
+        view.render(&canvas);
+        keystrokes.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    state.counters["median_keystroke_ms"] = keystrokes[keystrokes.size() / 2];
+    state.counters["max_keystroke_ms"] = keystrokes.back();
+    state.counters["matches_last"] = double(view.shownCells().size());
+}
+BENCHMARK(BM_FilterKeystroke)->Arg(500)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -30,6 +30,7 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
     setToolTip(help);
     setAccessibleName(title);
     setAccessibleDescription(help);
+    // Tab stops on the grid once (the group view decides); the arrows move over the tiles.
     setFocusPolicy(Qt::StrongFocus);
     setFont(ViewStyle::font(titlePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -38,6 +39,17 @@ AddCell::AddCell(const QString& title, const QString& symbol, const QString& hel
 
 QSize AddCell::sizeHint() const {
     return QSize(tileWidth, int(padding + frameSide + spacing + titleHeight() + padding));
+}
+
+bool AddCell::focusRingShown() const {
+    return ViewStyle::hasKeyboardFocus(this) || keyCurrent;
+}
+
+void AddCell::setKeyCurrent(bool on) {
+    if (keyCurrent == on)
+        return;
+    keyCurrent = on;
+    update();
 }
 
 void AddCell::enterEvent(QEnterEvent* event) {
@@ -56,6 +68,8 @@ void AddCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor secondary = ViewStyle::secondary(palette());
+    if (focusRingShown())
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 10);
     const QRectF frame((width() - frameSide) / 2, padding, frameSide, frameSide);
 
     QRectF outline(QPointF(), QSizeF(outlineSide, outlineSide));

@@ -22,6 +22,11 @@ class AddCell : public QAbstractButton {
     // The dashed outline's opacity as drawn.
     double outlineOpacity() const { return hovered ? 0.9 : 0.5; }
 
+    // Marks the tile as the keyboard's place while the focus is elsewhere (in the filter field).
+    void setKeyCurrent(bool on);
+    // The accent ring is drawn: the tile has the focus or is marked as the keyboard's place.
+    bool focusRingShown() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -33,4 +38,5 @@ class AddCell : public QAbstractButton {
   private:
     QString symbolName;
     bool hovered = false;
+    bool keyCurrent = false;
 };

@@ -67,9 +67,11 @@ AppCell::AppCell(const QString& path, const QString& group, IconCache* icons, QW
     setFont(ViewStyle::font(namePoints));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAcceptDrops(true);
+    // Tab stops on the grid once (the group view decides); the arrows move over the tiles.
     setFocusPolicy(Qt::StrongFocus);
     TileAccessible::install();
     refresh();
+    removeControl->setFocusPolicy(Qt::NoFocus);
     removeControl->hide();
     connect(removeControl, &QAbstractButton::clicked, this, &AppCell::remove);
 }
@@ -160,6 +162,8 @@ void AppCell::paintEvent(QPaintEvent*) {
         painter.setBrush(highlight);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
+    if (focusRingShown())
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), palette(), 10);
     const QRectF iconRect((width() - iconSide) / 2, padding, iconSide, iconSide);
     painter.save();
     painter.setOpacity(iconOpacity());
@@ -196,7 +200,28 @@ void AppCell::mouseReleaseEvent(QMouseEvent* event) {
         launch();
 }
 
+bool AppCell::focusRingShown() const {
+    return ViewStyle::hasKeyboardFocus(this) || keyCurrent;
+}
+
+void AppCell::setKeyCurrent(bool on) {
+    if (keyCurrent == on)
+        return;
+    keyCurrent = on;
+    update();
+}
+
+void AppCell::popupContextMenu() {
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(rect().center()));
+}
+
 void AppCell::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        popupContextMenu();
+        return;
+    }
     QMenu* menu = makeContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -43,6 +43,17 @@ class AppCell : public QWidget {
     void refresh();
     SymbolButton* removeButton() const { return removeControl; }
 
+    // Marks the tile as the keyboard's place while the focus is elsewhere (in the filter field).
+    void setKeyCurrent(bool on);
+    // The accent ring is drawn: the tile has the focus or is marked as the keyboard's place.
+    bool focusRingShown() const;
+    // What a click does: opens the app through the panel.
+    void launch();
+    // What the remove button does.
+    void remove();
+    // The context menu, opened under the tile's middle (for the Menu key).
+    void popupContextMenu();
+
     // The drag's contents: the payload as plain text, nothing else.
     QMimeData* dragPayload() const;
     // The path a dropped text names, when it is a tile's payload.
@@ -76,9 +87,7 @@ class AppCell : public QWidget {
   private:
     void setHover(bool on);
     void showMarker(bool on);
-    void launch();
     void openAll();
-    void remove();
     void reveal();
     void startDrag();
 
@@ -90,6 +99,7 @@ class AppCell : public QWidget {
     AppIcon icon;
     bool hovered = false;
     bool markerShown = false;
+    bool keyCurrent = false;
     QPointer<QWidget> marker;
     SymbolButton* removeControl;
     std::optional<QPoint> pressAt;

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,6 +105,7 @@ DockPickCell::DockPickCell(const DockApp& app, double width, bool inGroup, bool 
     setAccessibleName(app.label);
     setAccessibleDescription(toolTip());
     setFixedSize(sizeHint());
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void DockPickCell::setPicked(bool picked) {
@@ -153,6 +155,8 @@ void DockPickCell::paintEvent(QPaintEvent*) {
         fill = withOpacity(ViewStyle::primary(colors), kHoverFill);
     if (fill.alpha() > 0)
         painter.fillPath(continuousRoundedRect(QRectF(rect()), cornerRadius), fill);
+    if (ViewStyle::hasKeyboardFocus(this))
+        ViewStyle::paintFocusRing(painter, QRectF(rect()), colors, cornerRadius);
 
     const QRectF iconBox = iconRect();
     painter.setOpacity(held ? kInGroupOpacity : 1);
@@ -186,6 +190,15 @@ void DockPickCell::leaveEvent(QEvent* event) {
 
 void DockPickCell::mousePressEvent(QMouseEvent* event) {
     event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void DockPickCell::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    if (!held && toggle)
+        toggle();
 }
 
 void DockPickCell::mouseReleaseEvent(QMouseEvent* event) {

@@ -8,7 +8,8 @@
 #include <functional>
 
 // One app of the From-Dock picker: the app's icon and name on a rounded tile that a click picks
-// or unpicks. An app the group already holds is dimmed and cannot be picked.
+// or unpicks (Space too, with the focus on it). An app the group already holds is dimmed and cannot
+// be picked.
 class DockPickCell : public QWidget {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ class DockPickCell : public QWidget {
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Space picks or unpicks, as a click does; arrows are for the picker around it.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QRectF iconRect() const;

@@ -4,15 +4,19 @@
 #include "platform/UserDefaults.h"
 #include "store/Store.h"
 #include "views/DockPickCell.h"
+#include "views/GridNavigation.h"
 #include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -166,6 +170,11 @@ QSize FromDockView::sizeHint() const {
 
 void FromDockView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The keyboard starts on the first tile.
+    QTimer::singleShot(0, this, [this] {
+        if (!tiles.isEmpty() && isVisible())
+            tiles.first()->setFocus(Qt::OtherFocusReason);
+    });
     if (demo())
         return;
     // The Dock may have changed while the picker was away; the picks stay.
@@ -213,6 +222,7 @@ QWidget* FromDockView::makeGrid() {
             auto* tile = new DockPickCell(
                 app, cell, target.apps.contains(app.path), pickedPaths.contains(app.path),
                 [this, path = app.path] { toggle(path); }, grid);
+            tile->installEventFilter(this);
             tilesRow->addWidget(tile, 0, Qt::AlignVCenter);
             tiles.append(tile);
         }
@@ -222,6 +232,23 @@ QWidget* FromDockView::makeGrid() {
     // Its own height whatever room the panel has, so that a short panel scrolls it.
     grid->setFixedHeight(layout->totalSizeHint().height());
     return grid;
+}
+
+bool FromDockView::eventFilter(QObject* watched, QEvent* event) {
+    // Arrows, Home and End on a tile move over the tiles, before the scrolling grid around them
+    // takes the arrows for itself; Space on a tile is the tile's own.
+    auto* tile = qobject_cast<DockPickCell*>(watched);
+    if (tile && event->type() == QEvent::KeyPress) {
+        const qsizetype at = tiles.indexOf(tile);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (const std::optional<int> next =
+                GridNavigation::move(int(at), int(tiles.size()), columns(), key);
+            next && at >= 0) {
+            tiles[*next]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FromDockView::toggle(const QString& path) {

@@ -5,11 +5,14 @@
 #include "store/Store.h"
 #include "views/AddCell.h"
 #include "views/AppCell.h"
+#include "views/AppFilter.h"
 #include "views/ElidedLabel.h"
+#include "views/GridNavigation.h"
 #include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewStyle.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,6 +37,32 @@ constexpr double controlPoints = 12;
 
 const QString kHint =
     QStringLiteral("Drop apps on this group's Dock icon or here, or use Add Apps or From Dock.");
+const QString kNoMatch = QStringLiteral("No app matches");
+
+// Text typed to filter: printable characters without a command modifier.
+bool isTyping(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+bool isMenuKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Menu ||
+           (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
+}
+
+bool isActivateKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+void markCurrent(QWidget* cell, bool on) {
+    if (auto* app = qobject_cast<AppCell*>(cell))
+        app->setKeyCurrent(on);
+    else if (auto* adder = qobject_cast<AddCell*>(cell))
+        adder->setKeyCurrent(on);
+}
 
 } // namespace
 
@@ -60,6 +89,10 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
     stack->addWidget(scroller);
     hint->setWordWrap(true);
     stack->addWidget(hint);
+    // Over the grid, which keeps its unfiltered height while filtering.
+    noMatch = ViewStyle::label(kNoMatch, 11, QFont::Normal, ViewStyle::Tone::Secondary, grid);
+    noMatch->setAlignment(Qt::AlignCenter);
+    noMatch->hide();
     addCell = new AddCell(
         QStringLiteral("Add Apps"), QStringLiteral("plus"), QStringLiteral("Choose apps to add"),
         [this] { PanelController::shared().chooseApps(shown.id); }, grid);
@@ -67,11 +100,13 @@ GroupView::GroupView(const AppGroup& group, PanelState& panelState, QWidget* par
         QStringLiteral("From Dock"), QStringLiteral("dock.rectangle"),
         QStringLiteral("Add apps that are in your Dock"),
         [this] { state.setMode(PanelState::Mode::fromDock(shown.id)); }, grid);
+    addCell->installEventFilter(this);
+    fromDockCell->installEventFilter(this);
     updateGrid();
 }
 
 QWidget* GroupView::makeHeader() {
-    auto* header = new QWidget(this);
+    header = new QWidget(this);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(4, 0, 4, 0);
     column->setSpacing(4);
@@ -111,8 +146,24 @@ QWidget* GroupView::makeHeader() {
     saveButton->setFocusPolicy(Qt::NoFocus);
     connect(saveButton, &QPushButton::clicked, this, &GroupView::commit);
 
+    // Appears with the first character typed over the tiles.
+    search = new QLineEdit(row);
+    search->setFont(ViewStyle::font(12));
+    search->setFixedHeight(22);
+    search->setPlaceholderText(QStringLiteral("Filter"));
+    search->setAccessibleName(QStringLiteral("Filter apps"));
+    search->installEventFilter(this);
+    search->hide();
+    connect(search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            clearFilter(true);
+        else
+            applyFilter(0);
+    });
+
     line->addWidget(nameLabel, 0);
     line->addWidget(renameButton);
+    line->addWidget(search, 1);
     line->addWidget(field, 1);
     line->addWidget(saveButton);
     line->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -154,6 +205,7 @@ QList<QWidget*> GroupView::cells() const {
 
 AppCell* GroupView::makeCell(const QString& path) {
     auto* cell = new AppCell(path, shown.id, &icons, grid);
+    cell->installEventFilter(this);
     // Shown now rather than when the layout gets round to it: until then the grid's height
     // would leave it out.
     cell->show();
@@ -171,6 +223,11 @@ void GroupView::updateGrid() {
         return;
     }
     rebuildWaiting = false;
+    // The keyboard stays at its place in the grid: a removed tile's place goes to the tile that
+    // takes it.
+    const qsizetype keyIndex =
+        current && (current->hasFocus() || filtering()) ? visibleCells.indexOf(current.data()) : -1;
+    const bool focusInGrid = current && current->hasFocus();
     // Tiles of apps still in the group stay as they are, icon and all; only apps new to the
     // group get one.
     QMultiHash<QString, AppCell*> previous;
@@ -209,10 +266,17 @@ void GroupView::updateGrid() {
         gridCells.append(cell);
     gridCells.append(addCell);
     gridCells.append(fromDockCell);
-    layRows();
-    // The grid takes its new height now: laid out first in the old height, every row would
-    // shift for a moment and the whole grid repaint.
-    grid->setFixedHeight(grid->layout()->totalSizeHint().height());
+    if (filtering()) {
+        applyFilter(std::max<qsizetype>(keyIndex, 0));
+    } else {
+        visibleCells = gridCells;
+        layRows(gridCells);
+        // The grid takes its new height now: laid out first in the old height, every row would
+        // shift for a moment and the whole grid repaint.
+        grid->setFixedHeight(grid->layout()->totalSizeHint().height());
+        if (keyIndex >= 0 && focusInGrid)
+            setCurrent(visibleCells[std::min(keyIndex, visibleCells.size() - 1)], true);
+    }
     scroller->updateGeometry();
     const int width = widthFor(columns(shown.apps.size()));
     setFixedWidth(width);
@@ -222,12 +286,12 @@ void GroupView::updateGrid() {
     updateGeometry();
 }
 
-void GroupView::layRows() {
+void GroupView::layRows(const QList<QWidget*>& laid) {
     // Only rows whose tiles changed are laid out again (adding an app to a long group touches
     // the last row or two). Those are emptied first, so no tile is in two rows at once.
     const int perRow = columns(shown.apps.size());
-    const qsizetype rowCount = (gridCells.size() + perRow - 1) / perRow;
-    const auto wanted = [&](qsizetype row) { return gridCells.mid(row * perRow, perRow); };
+    const qsizetype rowCount = (laid.size() + perRow - 1) / perRow;
+    const auto wanted = [&](qsizetype row) { return laid.mid(row * perRow, perRow); };
     const auto holds = [](QHBoxLayout* line, const QList<QWidget*>& cells) {
         // The tiles, then the stretch.
         if (line->count() != cells.size() + 1)
@@ -274,10 +338,19 @@ void GroupView::setGroup(const AppGroup& group) {
         field->clear();
         showEditing(false);
         setError(std::nullopt);
+        search->clear();
+        search->hide();
+        noMatch->hide();
+        current = nullptr;
         qDeleteAll(std::exchange(appCells, {}));
     }
     if (otherGroup || appsChanged || rebuildWaiting) {
         updateGrid();
+        // Another group starts with the keyboard on its first tile, as a panel just opened.
+        if (otherGroup) {
+            firstFocusWaiting = true;
+            focusFirstWhenActive();
+        }
         return;
     }
     // The same apps again, as when the panel is presented again: an app deleted or changed on
@@ -289,7 +362,230 @@ void GroupView::hideEvent(QHideEvent* event) {
     // A closed panel holds only the icons it showed last; the rest of the cache's memory goes
     // back with the freed memory after a close.
     icons.shrinkTo(IconCache::restingBound);
+    // A panel shown again shows every tile.
+    if (filtering() && !event->spontaneous())
+        clearFilter(false);
     AppDropView::hideEvent(event);
+}
+
+void GroupView::showEvent(QShowEvent* event) {
+    AppDropView::showEvent(event);
+    // The keyboard starts on the first tile once the panel is up and has the keyboard: a focus
+    // given before that would lose to the one the window had when it was last shown.
+    firstFocusWaiting = true;
+    QTimer::singleShot(0, this, &GroupView::focusFirstWhenActive);
+}
+
+bool GroupView::event(QEvent* event) {
+    // After the window has given the focus back to its last focused widget.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &GroupView::focusFirstWhenActive);
+    return AppDropView::event(event);
+}
+
+void GroupView::focusFirstWhenActive() {
+    if (!firstFocusWaiting || !isVisible() || !isActiveWindow())
+        return;
+    firstFocusWaiting = false;
+    if (!isEditing && !filtering() && !visibleCells.isEmpty())
+        setCurrent(visibleCells.first(), true);
+}
+
+bool GroupView::filtering() const {
+    return !search->isHidden();
+}
+
+void GroupView::typeFilter(const QString& text) {
+    if (isEditing)
+        return;
+    if (!filtering()) {
+        search->clear();
+        search->show();
+    }
+    search->setFocus(Qt::OtherFocusReason);
+    search->end(false);
+    search->insert(text);
+    if (search->text().isEmpty())
+        clearFilter(true);
+    else
+        applyFilter(0);
+}
+
+void GroupView::clearFilter(bool focusFirst) {
+    const bool was = filtering();
+    search->clear();
+    search->hide();
+    noMatch->hide();
+    if (current)
+        markCurrent(current, false);
+    if (was) {
+        for (QWidget* cell : std::as_const(gridCells))
+            cell->show();
+        visibleCells = gridCells;
+        layRows(gridCells);
+        grid->setFixedHeight(fullGridHeight());
+        scroller->updateGeometry();
+    }
+    if (focusFirst && !visibleCells.isEmpty())
+        setCurrent(visibleCells.first(), true);
+}
+
+int GroupView::fullGridHeight() const {
+    // As the grid's layout measures every tile in its rows: row heights and the gaps between.
+    const int perRow = columns(shown.apps.size());
+    const qsizetype rowCount = (gridCells.size() + perRow - 1) / perRow;
+    int tileHeight = 0;
+    for (QWidget* cell : gridCells)
+        tileHeight = std::max(tileHeight, cell->sizeHint().height());
+    return int(rowCount) * tileHeight + int(std::max<qsizetype>(rowCount - 1, 0)) * rowGap;
+}
+
+void GroupView::applyFilter(qsizetype keepIndex) {
+    QStringList names;
+    names.reserve(appCells.size());
+    for (AppCell* cell : std::as_const(appCells))
+        names.append(cell->name());
+    QList<QWidget*> matches;
+    for (const qsizetype index : AppFilter::rank(names, search->text()))
+        matches.append(appCells[index]);
+    if (current)
+        markCurrent(current, false);
+    for (QWidget* cell : std::as_const(gridCells))
+        cell->setVisible(matches.contains(cell));
+    visibleCells = matches;
+    layRows(matches);
+    // The panel keeps the size it had with every tile.
+    grid->setFixedHeight(fullGridHeight());
+    scroller->updateGeometry();
+    noMatch->setGeometry(0, 0, widthFor(columns(shown.apps.size())) - 2 * padding,
+                         fullGridHeight());
+    noMatch->setVisible(matches.isEmpty());
+    current = nullptr;
+    if (!matches.isEmpty())
+        setCurrent(matches[std::min(keepIndex, matches.size() - 1)], false);
+}
+
+void GroupView::setCurrent(QWidget* cell, bool giveFocus) {
+    if (current && current != cell)
+        markCurrent(current, false);
+    current = cell;
+    if (!cell)
+        return;
+    // While filtering the field keeps the keyboard and the tile is only marked.
+    if (!giveFocus && filtering())
+        markCurrent(cell, true);
+    else
+        cell->setFocus(Qt::OtherFocusReason);
+}
+
+void GroupView::activate(QWidget* cell) {
+    if (auto* app = qobject_cast<AppCell*>(cell))
+        app->launch();
+    else if (auto* adder = qobject_cast<AddCell*>(cell))
+        adder->click();
+}
+
+bool GroupView::cellKey(QWidget* cell, QKeyEvent* key) {
+    const qsizetype index = visibleCells.indexOf(cell);
+    if (index < 0)
+        return false;
+    if (const std::optional<int> target = GridNavigation::move(
+            int(index), int(visibleCells.size()), columns(shown.apps.size()), key->key())) {
+        setCurrent(visibleCells[*target], true);
+        return true;
+    }
+    if (isActivateKey(key) || key->key() == Qt::Key_Space) {
+        activate(cell);
+        return true;
+    }
+    if (isMenuKey(key)) {
+        if (auto* app = qobject_cast<AppCell*>(cell))
+            app->popupContextMenu();
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete) {
+        if (auto* app = qobject_cast<AppCell*>(cell))
+            app->remove();
+        return true;
+    }
+    if (isTyping(key) && !isEditing) {
+        typeFilter(key->text());
+        return true;
+    }
+    return false;
+}
+
+bool GroupView::filterKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Escape) {
+        clearFilter(true);
+        return true;
+    }
+    if (isActivateKey(key)) {
+        if (current)
+            activate(current);
+        return true;
+    }
+    if (isMenuKey(key)) {
+        if (auto* app = qobject_cast<AppCell*>(current.data()))
+            app->popupContextMenu();
+        return true;
+    }
+    const qsizetype index = current ? visibleCells.indexOf(current.data()) : -1;
+    if (const std::optional<int> target =
+            GridNavigation::move(int(std::max<qsizetype>(index, 0)), int(visibleCells.size()),
+                                 columns(shown.apps.size()), key->key())) {
+        setCurrent(visibleCells[*target], false);
+        return true;
+    }
+    // Up and Down over no match at all, Home and End: nothing for the field to do either.
+    return key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Home ||
+           key->key() == Qt::Key_End;
+}
+
+void GroupView::keyPressEvent(QKeyEvent* event) {
+    // Keys the header's controls leave: typing starts the filter, arrows go to the grid.
+    if (isTyping(event) && event->key() != Qt::Key_Space && !isEditing) {
+        typeFilter(event->text());
+        return;
+    }
+    if (GridNavigation::isMove(event->key()) && !visibleCells.isEmpty()) {
+        setCurrent(current && visibleCells.contains(current.data()) ? current.data()
+                                                                    : visibleCells.first(),
+                   true);
+        return;
+    }
+    AppDropView::keyPressEvent(event);
+}
+
+bool GroupView::focusNextPrevChild(bool next) {
+    QList<QWidget*> stops;
+    for (QWidget* widget : header->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(this) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            stops.append(widget);
+    }
+    std::stable_sort(stops.begin(), stops.end(), [this](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(this, QPoint());
+        const QPoint pb = b->mapTo(this, QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    QWidget* gridStop = current && visibleCells.contains(current.data()) ? current.data()
+                        : visibleCells.isEmpty()                         ? nullptr
+                                                                         : visibleCells.first();
+    if (gridStop)
+        stops.append(gridStop);
+    if (stops.isEmpty())
+        return false;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && gridCells.contains(focused))
+        focused = gridStop;
+    const qsizetype at = stops.indexOf(focused);
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (stops[to] == gridStop)
+        current = gridStop;
+    return true;
 }
 
 void GroupView::refreshTiles() {
@@ -348,6 +644,18 @@ void GroupView::commit() {
 }
 
 bool GroupView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search && event->type() == QEvent::KeyPress)
+        return filterKey(static_cast<QKeyEvent*>(event));
+    if (auto* cell = qobject_cast<QWidget*>(watched); cell && gridCells.contains(cell)) {
+        if (event->type() == QEvent::KeyPress)
+            return cellKey(cell, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusIn && current != cell) {
+            if (current)
+                markCurrent(current, false);
+            current = cell;
+        }
+        return false;
+    }
     if (watched == nameLabel && event->type() == QEvent::MouseButtonDblClick) {
         beginEdit();
         return true;

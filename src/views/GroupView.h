@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -62,6 +63,20 @@ class GroupView : public AppDropView {
     QLineEdit* nameField() const { return field; }
     // The cell widgets in grid order, rows first.
     QList<QWidget*> cells() const;
+    // The cells the grid shows now, in order: all of them, or while filtering the matches.
+    QList<QWidget*> shownCells() const { return visibleCells; }
+    // The tile the keyboard is on: the focused one, or while filtering the marked match.
+    QWidget* currentCell() const { return current; }
+
+    // Type to filter: the field in the header holds the text; only matching app tiles stay.
+    bool filtering() const;
+    QLineEdit* filterField() const { return search; }
+    // The hint shown while no app matches the filter.
+    QLabel* noMatchLabel() const { return noMatch; }
+    // Starts (or extends) the filter with the typed text; the first match becomes current.
+    void typeFilter(const QString& text);
+    // Ends the filter and shows every tile; the focus goes to the first one when asked.
+    void clearFilter(bool focusFirst);
     // Scrolls the grid as little as needed to show the cell whole (a cell taking the keyboard
     // focus is shown so by the grid itself).
     void scrollToCell(QWidget* cell);
@@ -71,12 +86,25 @@ class GroupView : public AppDropView {
     void appsDropped(const QStringList& paths) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab goes round the header's controls and the grid, which is one stop.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     QWidget* makeHeader();
     void updateGrid();
     AppCell* makeCell(const QString& path);
-    void layRows();
+    void layRows(const QList<QWidget*>& laid);
+    void applyFilter(qsizetype keepIndex);
+    int fullGridHeight() const;
+    void setCurrent(QWidget* cell, bool giveFocus);
+    void focusFirstWhenActive();
+    void activate(QWidget* cell);
+    // Handles a key typed on a tile or in the filter field; true when it was taken.
+    bool cellKey(QWidget* cell, QKeyEvent* key);
+    bool filterKey(QKeyEvent* key);
     void showEditing(bool on);
     void setError(const std::optional<QString>& message);
 
@@ -85,8 +113,11 @@ class GroupView : public AppDropView {
     bool isEditing = false;
     std::optional<QString> error;
     bool rebuildWaiting = false;
+    // Shown, and the keyboard is to start on the first tile once the window has it.
+    bool firstFocusWaiting = false;
 
     QVBoxLayout* stack;
+    QWidget* header;
     ElidedLabel* nameLabel;
     SymbolButton* renameButton;
     SymbolButton* openAllButton;
@@ -97,6 +128,10 @@ class GroupView : public AppDropView {
     QWidget* grid;
     ScrollGrid* scroller;
     QLabel* hint;
+    QLineEdit* search;
+    QLabel* noMatch;
+    QList<QWidget*> visibleCells;
+    QPointer<QWidget> current;
     AddCell* addCell;
     AddCell* fromDockCell;
     // The app tiles in the group's order.

@@ -45,7 +45,8 @@ class SmallIcon : public QWidget {
 QPushButton* smallButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFont(ViewStyle::font(11));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the name field.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -91,8 +92,8 @@ NewGroupView::NewGroupView(PanelState& panelState, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancelControl->setFocusPolicy(Qt::NoFocus);
-    createControl->setFocusPolicy(Qt::NoFocus);
+    cancelControl->setFocusPolicy(Qt::TabFocus);
+    createControl->setFocusPolicy(Qt::TabFocus);
     ViewStyle::markDefault(createControl);
     buttons->addWidget(cancelControl);
     buttons->addWidget(createControl);

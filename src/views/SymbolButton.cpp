@@ -3,6 +3,7 @@
 #include "platform/SystemSymbols.h"
 #include "views/ViewStyle.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -14,7 +15,7 @@ SymbolButton::SymbolButton(const QString& symbol, double pointSize, QFont::Weigh
     setToolTip(tooltip);
     // Only a symbol shows: assistive technology reads what the tooltip says.
     setAccessibleName(tooltip);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -32,6 +33,32 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QSizeF size = SystemSymbols::size(symbolName, points);
     QRectF box(QPointF(), size);
     box.moveCenter(QRectF(rect()).center());
-    SystemSymbols::draw(painter, box, symbolName, weight,
-                        colors.isEmpty() ? QList<QColor>{ViewStyle::secondary(palette())} : colors);
+    // The button is as small as its symbol, so with the focus the symbol itself takes the accent
+    // colour over a faint accent square rather than a ring that would cover it.
+    // No colours given: the secondary colour of the palette in use.
+    QList<QColor> tint = colors.isEmpty() ? QList<QColor>{ViewStyle::secondary(palette())} : colors;
+    if (ViewStyle::hasKeyboardFocus(this)) {
+        QColor wash = ViewStyle::accent(palette());
+        wash.setAlphaF(0.18f);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        tint.first() = ViewStyle::accent(palette());
+    }
+    SystemSymbols::draw(painter, box, symbolName, weight, tint);
+}
+
+void SymbolButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    // Arrows are for the view around it (the buttons stand alone, in no group).
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+        event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

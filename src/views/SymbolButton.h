@@ -7,7 +7,8 @@
 #include <QString>
 
 // A borderless button that shows one system symbol and nothing else: the rename, delete, back
-// and remove controls of the panel.
+// and remove controls of the panel. Tab stops on it; with the focus its symbol takes the accent
+// colour.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 
@@ -21,6 +22,8 @@ class SymbolButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return runs it too, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QString symbolName;

@@ -183,4 +183,20 @@ void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette&
     painter.restore();
 }
 
+bool hasKeyboardFocus(const QWidget* widget) {
+    return widget->hasFocus() &&
+           !widget->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QPalette& palette, double radius) {
+    constexpr double width = 2;
+    const QRectF band = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accent(palette), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(band, radius - width / 2, radius - width / 2);
+    painter.restore();
+}
+
 } // namespace ViewStyle

@@ -51,4 +51,12 @@ void markDefault(QPushButton* button);
 // colour, corner radius 14, inset by 3 from the view's edge.
 void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette);
 
+// The widget has the keyboard in a window that takes it: a window that takes none (a
+// snapshot's) shows no keyboard place.
+bool hasKeyboardFocus(const QWidget* widget);
+
+// The keyboard's place on a tile or control: an inner stroke of width 2 in the accent colour
+// along the edge of `rect`, with that corner radius.
+void paintFocusRing(QPainter& painter, const QRectF& rect, const QPalette& palette, double radius);
+
 } // namespace ViewStyle

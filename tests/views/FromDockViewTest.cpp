@@ -510,6 +510,48 @@ TEST_F(FromDockViewTest, ReturnInThePanelRunsAddOnlyWhileEnabled) {
 }
 
 // How a tile paints itself: its background by state, and a dimmed icon when the group holds it.
+TEST_F(FromDockViewTest, ArrowsMoveOverTheTilesSpacePicksAndReturnAdds) {
+    const QList<DockApp> dock = keepInDock(9);
+    const AppGroup group = makeGroup({dock[1].path});
+    CVPanel panel;
+    auto* view = new FromDockView(group, state, kCell);
+    panel.setContent(view);
+    panel.resize(view->sizeHint());
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    click(view->takeOutBox());
+    QCoreApplication::processEvents();
+    // Rows of seven and two; the keyboard starts on the first tile.
+    const auto focused = [&] {
+        return view->cells().indexOf(qobject_cast<DockPickCell*>(QApplication::focusWidget()));
+    };
+    view->cells().first()->setFocus();
+    ASSERT_EQ(focused(), 0);
+    const auto press = [&](Qt::Key key) { QTest::keyClick(panel.windowHandle(), key); };
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), 7);
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), 8);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), 8) << "no row below";
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), 1);
+    // The group holds that one: Space leaves it unpicked.
+    press(Qt::Key_Space);
+    EXPECT_TRUE(view->picked().isEmpty());
+    press(Qt::Key_End);
+    press(Qt::Key_Space);
+    press(Qt::Key_Home);
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->chosen(), QStringList({dock[0].path, dock[8].path}));
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->chosen(), QStringList({dock[8].path}));
+    press(Qt::Key_Return);
+    EXPECT_EQ(state.mode(), PanelState::Mode::group(group.id));
+    EXPECT_EQ(Store::shared().group(group.id)->apps, QStringList({dock[1].path, dock[8].path}));
+}
+
 struct PaintCase {
     const char* name;
     bool inGroup, picked, hovered;

@@ -8,6 +8,7 @@
 #include "views/ViewFixtures.h"
 #include "views/ViewStyle.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -132,6 +133,26 @@ TEST_F(NewGroupCreate, DroppedAppsJoinThePrefillOnceEach) {
     EXPECT_TRUE(dropped.isAccepted());
     ASSERT_TRUE(waitFor([&] { return state.prefill().size() == 2; }));
     EXPECT_EQ(state.prefill(), QStringList({sampleApp(0), sampleApp(1)}));
+}
+
+TEST_F(NewGroupCreate, TabReachesTheButtonsInOrderAndSpacePressesThem) {
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    view->nameField()->setFocus();
+    QTest::keyClicks(view->nameField(), QStringLiteral("Keyboard Made"));
+    QStringList order;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        order.append(button ? button->text() : QStringLiteral("field"));
+    }
+    EXPECT_EQ(order, QStringList({QStringLiteral("Choose Apps…"), QStringLiteral("Cancel"),
+                                  QStringLiteral("Create Group"), QStringLiteral("field")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), view->createButton());
+    QTest::keyClick(view->createButton(), Qt::Key_Space);
+    EXPECT_EQ(Store::shared().groups().last().name, QStringLiteral("Keyboard Made"));
+    EXPECT_EQ(state.mode(), PanelState::Mode::group(Store::shared().groups().last().id));
 }
 
 TEST(NewGroupPictures, Written) {
