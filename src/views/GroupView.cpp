@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -272,7 +273,9 @@ void GroupView::updateGrid() {
         visibleCells = gridCells;
         layRows(gridCells);
         // The grid takes its new height now: laid out first in the old height, every row would
-        // shift for a moment and the whole grid repaint.
+        // shift for a moment and the whole grid repaint. Refilled rows do not tell the grid's
+        // layout, which would answer with the height it measured while they were empty.
+        grid->layout()->invalidate();
         grid->setFixedHeight(grid->layout()->totalSizeHint().height());
         if (keyIndex >= 0 && focusInGrid)
             setCurrent(visibleCells[std::min(keyIndex, visibleCells.size() - 1)], true);
@@ -343,6 +346,8 @@ void GroupView::setGroup(const AppGroup& group) {
         noMatch->hide();
         current = nullptr;
         qDeleteAll(std::exchange(appCells, {}));
+        // Its grid shows from the top, wherever the last group's was scrolled to.
+        scroller->verticalScrollBar()->setValue(0);
     }
     if (otherGroup || appsChanged || rebuildWaiting) {
         updateGrid();

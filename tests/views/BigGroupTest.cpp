@@ -125,6 +125,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GroupFit,
                                          FitCase{"FiveHundredApps", 500, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The kept view refills the rows it had for the group before: the grid's height is the new
+// group's, not the one its layout measured while the rows stood empty.
+TEST_F(BigPanel, ABigGroupAfterAnotherOneShowsAllItsRows) {
+    const AppGroup first = makeGroup(manyApps(500));
+    const AppGroup second = makeGroup(manyApps(499));
+    present(PanelState::Mode::group(first.id));
+    panel.close(false);
+    present(PanelState::Mode::group(second.id));
+    EXPECT_EQ(panel.window()->height(), visible().height() - 16);
+    ScrollGrid& scroll = *groupView().scrollGrid();
+    EXPECT_EQ(scroll.widget()->height(), groupView().cells().last()->geometry().bottom() + 1);
+    EXPECT_GT(scroll.verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(BigPanel, ASmallGroupAfterABigOneTakesItsOwnHeightAgain) {
     const AppGroup small = makeGroup(manyApps(9));
     const AppGroup big = makeGroup(manyApps(500));
