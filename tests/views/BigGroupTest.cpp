@@ -25,16 +25,6 @@
 
 namespace {
 
-// `count` plain app bundles, made once for all the tests.
-QStringList manyApps(int count) {
-    static QStringList made;
-    const QString folder = viewsHome().file(QStringLiteral("Many"));
-    while (made.size() < count)
-        made.append(makeAppBundle(
-            folder, QStringLiteral("App %1").arg(made.size() + 1, 3, 10, QLatin1Char('0'))));
-    return made.mid(0, count);
-}
-
 // The part of `widget` that shows, in the coordinates of its window.
 QRect inWindow(const QWidget* widget) {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());

@@ -6,6 +6,7 @@
 #include "views/AppCell.h"
 #include "views/GroupView.h"
 #include "views/PanelRoot.h"
+#include "views/ScrollGrid.h"
 #include "views/SymbolButton.h"
 #include "views/ViewFixtures.h"
 #include "views/ViewStyle.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -187,6 +189,29 @@ void whenModal(std::function<void(QWidget*)> answer) {
         QTimer::singleShot(0, dialog, [dialog, answer] { answer(dialog); });
     });
     poll->start(20);
+}
+
+// A group too long for the screen: the panel stays inside the visible frame, and the keyboard
+// takes the scrolling grid to its last tile and back to its first.
+TEST_F(PanelKeys, EndAndHomeScrollABigGroupToItsLastAndFirstTiles) {
+    GroupView& shown = show(makeGroup(manyApps(500)));
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(visible.contains(PanelController::shared().window()->geometry()));
+    const auto wholeInView = [&](QWidget* cell) {
+        QWidget* viewport = shown.scrollGrid()->viewport();
+        return viewport->rect().contains(QRect(cell->mapTo(viewport, QPoint(0, 0)), cell->size()));
+    };
+    QWidget* first = shown.shownCells().first();
+    QWidget* last = shown.shownCells().last();
+    ASSERT_TRUE(wholeInView(first));
+    ASSERT_FALSE(wholeInView(last));
+    key(Qt::Key_End);
+    EXPECT_EQ(focusedPlace(), 502);
+    EXPECT_TRUE(wholeInView(last));
+    EXPECT_FALSE(wholeInView(first));
+    key(Qt::Key_Home);
+    EXPECT_EQ(focusedPlace(), 1);
+    EXPECT_TRUE(wholeInView(first));
 }
 
 TEST_F(PanelKeys, ReturnOnAddAppsOpensTheChooser) {

@@ -112,6 +112,16 @@ inline QStringList sampleApps(int count) {
     return paths;
 }
 
+// `count` plain app bundles ("App 001", …), made once for all the tests.
+inline QStringList manyApps(int count) {
+    static QStringList made;
+    const QString folder = viewsHome().file(QStringLiteral("Many"));
+    while (made.size() < count)
+        made.append(makeAppBundle(
+            folder, QStringLiteral("App %1").arg(made.size() + 1, 3, 10, QLatin1Char('0'))));
+    return made.mid(0, count);
+}
+
 // A new group with a name no other test uses.
 inline AppGroup makeGroup(const QStringList& apps) {
     viewsHome();
