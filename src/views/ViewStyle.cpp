@@ -170,17 +170,7 @@ void markDefault(QPushButton* button) {
 
 void paintDropOutline(QPainter& painter, const QRectF& viewRect, const QPalette& palette) {
     constexpr double inset = 3;
-    constexpr double width = 2;
-    constexpr double radius = 14;
-    // An inner stroke: the pen runs along the middle of the 2-point band inside the edge.
-    const QRectF band = viewRect.adjusted(inset + width / 2, inset + width / 2, -inset - width / 2,
-                                          -inset - width / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(accent(palette), width));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(band, radius - width / 2, radius - width / 2);
-    painter.restore();
+    paintFocusRing(painter, viewRect.adjusted(inset, inset, -inset, -inset), palette, 14);
 }
 
 bool hasKeyboardFocus(const QWidget* widget) {

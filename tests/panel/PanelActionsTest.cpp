@@ -4,6 +4,7 @@
 #include "platform/AppBundle.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
+#include "support/WhenModal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,26 +32,6 @@ TempHome& home() {
 
 QString apps() {
     return home().file(QStringLiteral("Apps"));
-}
-
-// Answers the next modal dialog once it runs: looks for it every few milliseconds, since the
-// dialog may take a while to come up on a busy machine.
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog && clock->elapsed() < 30000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        ASSERT_TRUE(dialog) << "no modal dialog came up";
-        // Answered from the dialog's own event loop, once it is running.
-        QTimer::singleShot(0, dialog, [dialog, answer] { answer(dialog); });
-    });
-    poll->start(20);
 }
 
 // Chooses in the app chooser as a user typing names into its name field and pressing the button

@@ -157,18 +157,8 @@ class AppCellInPanel : public testing::Test {
     }
     void TearDown() override { PanelController::shared().close(false); }
     AppCell& show(const AppGroup& group) {
-        // The offscreen platform keeps a hidden window as the focus window, so showing the
-        // panel again would not activate it; another window taking the focus in between does.
-        {
-            QWidget elsewhere;
-            elsewhere.show();
-            elsewhere.activateWindow();
-            settle();
-        }
+        presentGroup(group);
         PanelController& panel = PanelController::shared();
-        panel.state().setMode(PanelState::Mode::group(group.id));
-        panel.present(Point{400, 300});
-        settle();
         return *panel.window()->findChildren<AppCell*>().first();
     }
 };

@@ -2,6 +2,7 @@
 // the tiles, keys that open, remove and show menus, Tab over the header, and typing to filter.
 #include "panel/PanelController.h"
 #include "panel/PanelState.h"
+#include "support/WhenModal.h"
 #include "views/AddCell.h"
 #include "views/AppCell.h"
 #include "views/GroupView.h"
@@ -36,18 +37,8 @@ class PanelKeys : public testing::Test {
     void TearDown() override { PanelController::shared().close(false); }
 
     GroupView& show(const AppGroup& group) {
-        // The offscreen platform keeps a hidden window as the focus window, so showing the
-        // panel again would not activate it; another window taking the focus in between does.
-        {
-            QWidget elsewhere;
-            elsewhere.show();
-            elsewhere.activateWindow();
-            settle();
-        }
+        presentGroup(group);
         PanelController& panel = PanelController::shared();
-        panel.state().setMode(PanelState::Mode::group(group.id));
-        panel.present(Point{400, 300});
-        settle();
         EXPECT_TRUE(QTest::qWaitForWindowActive(panel.window()));
         settle();
         view = panel.window()->findChild<GroupView*>();
@@ -172,24 +163,6 @@ INSTANTIATE_TEST_SUITE_P(Places, PanelDelete,
                                          DeleteCase{"Middle", 3, 2, QStringLiteral("Charlie")},
                                          DeleteCase{"Last", 3, 3, QString()}),
                          CaseName());
-
-// Answers the next modal dialog once it runs.
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog && clock->elapsed() < 30000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        delete clock;
-        ASSERT_TRUE(dialog) << "no modal dialog came up";
-        QTimer::singleShot(0, dialog, [dialog, answer] { answer(dialog); });
-    });
-    poll->start(20);
-}
 
 // A group too long for the screen: the panel stays inside the visible frame, and the keyboard
 // takes the scrolling grid to its last tile and back to its first.

@@ -68,6 +68,8 @@ inline void writePicture(QWidget& view, const QString& name) {
 }
 
 #include "dock/DockPrefs.h"
+#include "panel/PanelController.h"
+#include "panel/PanelState.h"
 #include "platform/AppBundle.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
@@ -145,4 +147,20 @@ inline void settle() {
     for (int pass = 0; pass < 5; ++pass)
         QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Shows the group in the real panel, at a point of the screen, and lets it settle. The offscreen
+// platform keeps a hidden window as the focus window, so showing the panel again would not
+// activate it; another window taking the focus in between does.
+inline void presentGroup(const AppGroup& group) {
+    {
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        settle();
+    }
+    PanelController& panel = PanelController::shared();
+    panel.state().setMode(PanelState::Mode::group(group.id));
+    panel.present(Point{400, 300});
+    settle();
 }
