@@ -4,6 +4,8 @@
 
 // One line of plain text that ends in "…" when it does not fit, as long names are shown.
 class ElidedLabel : public QWidget {
+    Q_OBJECT
+
   public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 

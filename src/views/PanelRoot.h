@@ -12,6 +12,8 @@ class PanelState;
 // content; in the panel the panel's own background shows through. It dresses the window it is in
 // in the desktop's appearance, light or dark, and again whenever that changes.
 class PanelRoot : public QWidget {
+    Q_OBJECT
+
   public:
     PanelRoot(PanelState& state, bool snapshot, QWidget* parent = nullptr);
 
