@@ -17,9 +17,7 @@
 #include <QToolTip>
 #include <QUrl>
 
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 
 namespace {
 
@@ -41,10 +39,6 @@ QStringList droppedFiles(const QMimeData* data) {
             files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     }
     return files;
-}
-
-bool alive(qint64 pid) {
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -529,7 +523,7 @@ void DockWindow::pruneRunning() {
     bool any = false;
     for (QList<qint64>& pids : running) {
         const qsizetype before = pids.size();
-        pids.removeIf([](qint64 pid) { return !alive(pid); });
+        pids.removeIf([](qint64 pid) { return !TileLauncher::running(pid); });
         changed = changed || pids.size() != before;
         any = any || !pids.isEmpty();
     }

@@ -4,11 +4,18 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -65,16 +72,44 @@ std::optional<qint64> start(const QString& bundle, const QStringList& arguments)
         complain(bundle, why);
         return std::nullopt;
     }
-    QProcess process;
-    process.setProgram(*program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(bundle);
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        complain(bundle, process.errorString());
+    // Spawned rather than forked: a click's start is on the path to the panel, and copying the
+    // Dock's address space for a child that only execs costs more than the launcher's own start.
+    // A session of its own, as a detached process has.
+    const QByteArray file = QFile::encodeName(*program);
+    QList<QByteArray> words{file};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(bundle).constData());
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, file.constData(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        complain(bundle, QString::fromLocal8Bit(std::strerror(error)));
         return std::nullopt;
     }
     return pid;
+}
+
+bool running(qint64 pid) {
+    const pid_t child = pid_t(pid);
+    // A child that ended is reaped here; a process that is no child of ours is asked after.
+    const pid_t reaped = ::waitpid(child, nullptr, WNOHANG);
+    if (reaped == child)
+        return false;
+    if (reaped == 0)
+        return true;
+    return ::kill(child, 0) == 0 || errno == EPERM;
 }
 
 void open(const QString& path) {

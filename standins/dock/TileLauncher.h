@@ -14,9 +14,12 @@ namespace TileLauncher {
 // Otherwise nothing, with the reason in `why`.
 std::optional<QString> executable(const QString& bundle, QString* why = nullptr);
 
-// Starts it detached, working in the bundle folder; its process id, or nothing (with a message on
-// standard error) when it must not or could not start.
+// Starts it in a session of its own, working in the bundle folder; its process id, or nothing
+// (with a message on standard error) when it must not or could not start.
 std::optional<qint64> start(const QString& bundle, const QStringList& arguments);
+
+// Whether a process start() started still runs; one that ended is reaped.
+bool running(qint64 pid);
 
 // Opens a folder or a document with the desktop's opener.
 void open(const QString& path);

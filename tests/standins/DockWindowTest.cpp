@@ -220,6 +220,23 @@ TEST_F(DockWindow, UnderAWindowManagerItComputesTheWorkAreaFromTheStrut) {
     EXPECT_TRUE(stillRunning(helper)) << "openbox ended: " << helper.readAll().toStdString();
 }
 
+// The processes whose parent is `pid`, as "pid:state" from /proc.
+QStringList childrenOf(qint64 pid) {
+    QStringList children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …": the name may hold spaces, so the fields after its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            children.append(entry + QLatin1Char(':') + QString::fromLatin1(fields[0]));
+    }
+    return children;
+}
+
 TEST_F(DockWindow, AClickStartsTheBundleWithNoArguments) {
     writeThreeTiles();
     const uint32_t window = startDock();
@@ -228,6 +245,9 @@ TEST_F(DockWindow, AClickStartsTheBundleWithNoArguments) {
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(record); }));
     EXPECT_EQ(QString::fromUtf8(readAll(record)), bundle("B") + QStringLiteral("\n0\n"));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("A.txt"))));
+    // The bundle's process, once it has ended, is reaped: no zombie stays behind the Dock.
+    EXPECT_TRUE(waitFor([&] { return childrenOf(dock.processId()).isEmpty(); }))
+        << childrenOf(dock.processId()).join(u' ').toStdString();
 }
 
 TEST_F(DockWindow, FilesDroppedOnATileStartItWithTheirPathsInOrder) {
