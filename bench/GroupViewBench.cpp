@@ -41,18 +41,33 @@ QString makeApp(const QString& folder, int index) {
     return bundle;
 }
 
-void BM_AddAppToShownGroup(benchmark::State& state) {
-    const int size = int(state.range(0));
+// A group of `size` made-up apps, shown in a group view of its own.
+struct ShownGroup {
+    explicit ShownGroup(int size) : group(bigGroup(folder, size)), view(group, panelState) {
+        view.show();
+        QApplication::processEvents();
+    }
+    static AppGroup bigGroup(const QTemporaryDir& folder, int size) {
+        AppGroup made;
+        made.id = QStringLiteral("0badc0de");
+        made.name = QStringLiteral("Big");
+        for (int index = 0; index < size; ++index)
+            made.apps.append(makeApp(folder.path(), index));
+        return made;
+    }
+
     QTemporaryDir folder;
     AppGroup group;
-    group.id = QStringLiteral("0badc0de");
-    group.name = QStringLiteral("Big");
-    for (int index = 0; index < size; ++index)
-        group.apps.append(makeApp(folder.path(), index));
     PanelState panelState;
-    GroupView view(group, panelState);
-    view.show();
-    QApplication::processEvents();
+    GroupView view;
+};
+
+void BM_AddAppToShownGroup(benchmark::State& state) {
+    const int size = int(state.range(0));
+    ShownGroup shown(size);
+    AppGroup& group = shown.group;
+    GroupView& view = shown.view;
+    const QTemporaryDir& folder = shown.folder;
     QPixmap canvas(view.size());
     view.render(&canvas);
     int next = size;
@@ -103,16 +118,8 @@ BENCHMARK(BM_AddAppToShownGroup)
 // paints the view. The median keystroke is the figure; the first letters match most tiles.
 void BM_FilterKeystroke(benchmark::State& state) {
     const int size = int(state.range(0));
-    QTemporaryDir folder;
-    AppGroup group;
-    group.id = QStringLiteral("0badc0de");
-    group.name = QStringLiteral("Big");
-    for (int index = 0; index < size; ++index)
-        group.apps.append(makeApp(folder.path(), index));
-    PanelState panelState;
-    GroupView view(group, panelState);
-    view.show();
-    QApplication::processEvents();
+    ShownGroup shown(size);
+    GroupView& view = shown.view;
     QPixmap canvas(view.size());
     const QString typed = QStringLiteral("app 4");
     qsizetype next = 0;

@@ -148,14 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Tiles inside the real panel, for what closes it.
-class AppCellInPanel : public testing::Test {
+class AppCellInPanel : public InPanelTest {
   protected:
-    static void SetUpTestSuite() {
-        viewsHome();
-        PanelController::setContentFactory(
-            [](PanelState& state) { return new PanelRoot(state, false); });
-    }
-    void TearDown() override { PanelController::shared().close(false); }
     AppCell& show(const AppGroup& group) {
         presentGroup(group);
         PanelController& panel = PanelController::shared();

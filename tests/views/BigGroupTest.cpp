@@ -36,15 +36,10 @@ bool wholeInView(const ScrollGrid& scroll, const QWidget* cell) {
     return scroll.viewport()->rect().contains(shown);
 }
 
-class BigPanel : public testing::Test {
+class BigPanel : public InPanelTest {
   protected:
-    static void SetUpTestSuite() {
-        viewsHome();
-        PanelController::setContentFactory(
-            [](PanelState& state) { return new PanelRoot(state, false); });
-    }
     void TearDown() override {
-        PanelController::shared().close(false);
+        InPanelTest::TearDown();
         FromDockView::demo().reset();
     }
 

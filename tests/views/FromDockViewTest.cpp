@@ -153,6 +153,16 @@ class FromDockViewTest : public ::testing::Test {
         return DockApp{path, name};
     }
 
+    // The picker for the group in a panel window of its own, shown and asked for the keyboard.
+    FromDockView* showInPanel(CVPanel& panel, const AppGroup& group) {
+        auto* view = new FromDockView(group, state, kCell);
+        panel.setContent(view);
+        panel.resize(view->sizeHint());
+        panel.show();
+        panel.activateWindow();
+        return view;
+    }
+
     // Puts the first `count` sample apps into the Dock, in order, and returns them.
     QList<DockApp> keepInDock(int count) {
         QList<DockApp> apps;
@@ -492,11 +502,7 @@ TEST_F(FromDockViewTest, ReturnInThePanelRunsAddOnlyWhileEnabled) {
     const QList<DockApp> dock = keepInDock(3);
     const AppGroup group = makeGroup();
     CVPanel panel;
-    auto* view = new FromDockView(group, state, kCell);
-    panel.setContent(view);
-    panel.resize(view->sizeHint());
-    panel.show();
-    panel.activateWindow();
+    FromDockView* view = showInPanel(panel, group);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     click(view->takeOutBox());
 
@@ -509,16 +515,11 @@ TEST_F(FromDockViewTest, ReturnInThePanelRunsAddOnlyWhileEnabled) {
     EXPECT_EQ(Store::shared().group(group.id)->apps, QStringList({dock[2].path}));
 }
 
-// How a tile paints itself: its background by state, and a dimmed icon when the group holds it.
 TEST_F(FromDockViewTest, ArrowsMoveOverTheTilesSpacePicksAndReturnAdds) {
     const QList<DockApp> dock = keepInDock(9);
     const AppGroup group = makeGroup({dock[1].path});
     CVPanel panel;
-    auto* view = new FromDockView(group, state, kCell);
-    panel.setContent(view);
-    panel.resize(view->sizeHint());
-    panel.show();
-    panel.activateWindow();
+    FromDockView* view = showInPanel(panel, group);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
     click(view->takeOutBox());
     QCoreApplication::processEvents();
@@ -552,6 +553,7 @@ TEST_F(FromDockViewTest, ArrowsMoveOverTheTilesSpacePicksAndReturnAdds) {
     EXPECT_EQ(Store::shared().group(group.id)->apps, QStringList({dock[1].path, dock[8].path}));
 }
 
+// How a tile paints itself: its background by state, and a dimmed icon when the group holds it.
 struct PaintCase {
     const char* name;
     bool inGroup, picked, hovered;

@@ -27,15 +27,8 @@ namespace {
 
 // The panel showing a group, with the keys typed into its window as the window system delivers
 // them (through the panel's key monitor, to the focused widget).
-class PanelKeys : public testing::Test {
+class PanelKeys : public InPanelTest {
   protected:
-    static void SetUpTestSuite() {
-        viewsHome();
-        PanelController::setContentFactory(
-            [](PanelState& state) { return new PanelRoot(state, false); });
-    }
-    void TearDown() override { PanelController::shared().close(false); }
-
     GroupView& show(const AppGroup& group) {
         presentGroup(group);
         PanelController& panel = PanelController::shared();

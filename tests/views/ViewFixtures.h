@@ -73,6 +73,7 @@ inline void writePicture(QWidget& view, const QString& name) {
 #include "platform/AppBundle.h"
 #include "store/Store.h"
 #include "support/TempHome.h"
+#include "views/PanelRoot.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -164,3 +165,15 @@ inline void presentGroup(const AppGroup& group) {
     panel.present(Point{400, 300});
     settle();
 }
+
+// Tests of views inside the real panel: the panel shows the program's own root view, and each
+// test leaves it closed.
+class InPanelTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        viewsHome();
+        PanelController::setContentFactory(
+            [](PanelState& state) { return new PanelRoot(state, false); });
+    }
+    void TearDown() override { PanelController::shared().close(false); }
+};
